@@ -1,0 +1,57 @@
+#include "app/frame_loop.h"
+#include "app/settings.h"
+#include "ifs/ifs_list.h"
+#include "ifs/presets.h"
+#include <GL/glew.h>
+#include <GL/freeglut.h>
+#include <cmath>
+#include <cstdio>
+
+static int lastPresetIndex = -1;
+static bool wasAnimating = false;
+static float animStartMs = -1.0f;
+
+void rotateMaps(std::vector<xForm>& list, double elapsedMs) {
+    for (size_t i = 0; i < list.size(); i++) {
+        double angle = (i * 0.1234 + 1) * 0.0002 * elapsedMs;
+        float c = float(std::cos(angle)), s = float(std::sin(angle));
+        xForm& m = list[i];
+        vec2 x = m.X, y = m.Y;
+        m.X = {c * x.x - s * y.x, c * x.y - s * y.y};
+        m.Y = {s * x.x + c * y.x, s * x.y + c * y.y};
+    }
+}
+
+// Brings xFormList in line with the panel; while animating the panel's maps are drawn turned.
+static void followPanel(int t) {
+    if (animate) {
+        xFormList = listFromPanel();
+        if (!wasAnimating) animStartMs = float(t);
+        wasAnimating = true;
+        glutPostRedisplay();
+        rotateMaps(xFormList, t - double(animStartMs));
+    } else {
+        if (wasAnimating)
+            copyListToPanel(xFormList); // continue from where the animation stopped
+        else
+            xFormList = listFromPanel();
+        wasAnimating = false;
+    }
+}
+
+void displayFrame() {
+    glFinish();
+    int t = glutGet(GLUT_ELAPSED_TIME);
+
+    if (presetIndex != lastPresetIndex) {
+        lastPresetIndex = presetIndex;
+        copyListToPanel(buildPreset());
+    }
+    followPanel(t);
+
+    glutSwapBuffers();
+    glFinish();
+    int ms = glutGet(GLUT_ELAPSED_TIME) - t;
+    std::printf("%d msec/frame; %.2f fps\n", ms, 1000.0 / ms);
+    std::fflush(stdout);
+}

@@ -1,0 +1,9 @@
+#pragma once
+#include "ifs/xform.h"
+#include <vector>
+
+// The display callback: one frame of preset switch, panel and animation, render, measure, save, show.
+void displayFrame();
+
+// Turns the linear part of map i by (i * 0.1234 + 1) * 0.0002 * elapsedMs radians.
+void rotateMaps(std::vector<xForm>& list, double elapsedMs);

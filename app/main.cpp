@@ -1,0 +1,27 @@
+#include "app/benchmark.h"
+#include "app/frame_loop.h"
+#include "app/settings.h"
+#include "ifs/ifs_list.h"
+#include "ifs/presets.h"
+#include <GL/glew.h>
+#include <GL/freeglut.h>
+
+int main(int argc, char** argv) {
+    glutInitWindowSize(1000, 800);
+    glutInit(&argc, argv);
+    glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH);
+    glutCreateWindow("Quorrin");
+    glewInit();
+
+    commandLine options = parseCommandLine(argc, argv);
+    if (options.vertex) perVertex = 1;
+
+    glutDisplayFunc(displayFrame);
+    glutSetKeyRepeat(GLUT_KEY_REPEAT_OFF);
+
+    xFormList = buildPreset();
+
+    if (options.bench) runBenchmark();
+    glutMainLoop();
+    return 0;
+}

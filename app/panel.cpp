@@ -1,0 +1,3 @@
+#include "app/panel.h"
+
+void refreshPanel() {}

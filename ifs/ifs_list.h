@@ -1,0 +1,15 @@
+// The rendered IFS, the ten map slots the panel edits, and the moves between them.
+#pragma once
+#include "ifs/xform.h"
+#include <vector>
+
+constexpr int panelMapCount = 10;
+
+extern std::vector<xForm> xFormList;
+extern xForm panelMaps[panelMapCount];
+
+// The slots in order while their weight is above 0; the first other slot ends the list.
+std::vector<xForm> listFromPanel();
+// Writes the list into the slots (the rest become default maps named by their slot) and refreshes
+// the panel from every bound variable.
+void copyListToPanel(const std::vector<xForm>& list);

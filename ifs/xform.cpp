@@ -1,0 +1,69 @@
+#include "ifs/xform.h"
+#include "app/settings.h"
+#include <cmath>
+#include <cstdio>
+
+int nextMapId = 0;
+
+void xForm::setFromText(float mapWeight, const variation& v, const char* text) {
+    name = std::to_string(nextMapId++);
+    weight = mapWeight;
+    std::sscanf(text, "%f %f %f %f %f %f", &X.x, &X.y, &Y.x, &Y.y, &O.x, &O.y);
+    wvar = 1.0f;
+    variationIndex = findVariation(&v);
+}
+
+const variation& xForm::selected() const {
+    if (variationIndex >= 0 && variationIndex < variationCount) return *variationTable[variationIndex];
+    return *variationTable[0];
+}
+
+static double affineDeterminant(const xForm& m) { return double(m.X.x) * m.Y.y - double(m.Y.x) * m.X.y; }
+
+std::array<vec2, 3> xForm::inverseAffine() const {
+    double d = 1.0 / affineDeterminant(*this);
+    vec2 xi = {float(d * Y.y), float(-d * X.y)};
+    vec2 yi = {float(-d * Y.x), float(d * X.x)};
+    vec2 oi = {float(-(double(O.x) * xi.x + double(O.y) * yi.x)),
+               float(-(double(O.x) * xi.y + double(O.y) * yi.y))};
+    return {xi, yi, oi};
+}
+
+static float affineArea(const xForm& m) { return float(std::fabs(affineDeterminant(m) * m.wvar * m.wvar)); }
+
+std::array<vec2, 8> xForm::uniformValues() const {
+    std::array<vec2, 3> inv = inverseAffine();
+    return {X, Y, O, inv[0], inv[1], inv[2], vec2{wvar, float(1.0 / wvar)}, vec2{affineArea(*this), 0.0f}};
+}
+
+static vec2 applyAffine(const vec2& p, const vec2& x, const vec2& y, const vec2& o) {
+    return {float(double(p.x) * x.x + double(p.y) * y.x + o.x),
+            float(double(p.x) * x.y + double(p.y) * y.y + o.y)};
+}
+
+vec2 xForm::apply(const vec2& p) const {
+    vec2 r = selected().apply(applyAffine(p, X, Y, O));
+    return {wvar * r.x, wvar * r.y};
+}
+
+bool xForm::hasInverse() const { return !perVertex && selected().hasInverse(); }
+
+// The variations take plain sampler functions, so the inverse affine part and the caller's sampler
+// reach the wrapper through this state; sampleInverse is therefore not re-entrant.
+static std::array<vec2, 3> samplingInverse;
+static sampleFunction samplingSampler;
+
+static vec4 sampleThroughInverseAffine(const vec2& t) {
+    return samplingSampler(applyAffine(t, samplingInverse[0], samplingInverse[1], samplingInverse[2]));
+}
+
+vec4 xForm::sampleInverse(const vec2& p, sampleFunction sampler) const {
+    samplingInverse = inverseAffine();
+    samplingSampler = sampler;
+    double k = 1.0 / wvar;
+    return selected().sampleInverse(vec2{float(p.x * k), float(p.y * k)}, sampleThroughInverseAffine);
+}
+
+float xForm::getArea(const vec2& p) const {
+    return selected().getArea(applyAffine(p, X, Y, O)) * affineArea(*this);
+}

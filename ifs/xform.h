@@ -1,0 +1,46 @@
+// One map of the IFS: an affine part, one variation of variationTable, a uniform scale, a probability
+// weight and a short name that makes the map's shader identifiers unique.
+#pragma once
+#include "ifs/variation.h"
+#include <GL/glew.h>
+#include <array>
+#include <string>
+
+class xForm : public variation {
+  public:
+    float weight = 0.0f;
+    vec2 X = {1, 0}; // image of the unit x vector under the linear part
+    vec2 Y = {0, 1}; // image of the unit y vector
+    vec2 O = {0, 0}; // translation
+    float wvar = 1.0f;
+    int variationIndex = 0;
+    std::string name;
+
+    xForm() = default;
+    explicit xForm(std::string mapName) : name(std::move(mapName)) {}
+
+    // Names the map from nextMapId, then reads "X.x X.y Y.x Y.y O.x O.y" from text.
+    void setFromText(float mapWeight, const variation& v, const char* text);
+
+    // The inverse affine map as its columns X', Y' and translation O'.
+    std::array<vec2, 3> inverseAffine() const;
+    // The eight vec2 of the map's uniform array, in the order the generated GLSL reads them.
+    std::array<vec2, 8> uniformValues() const;
+    void setUniforms(GLhandleARB program) const;
+    std::string uniformDeclaration() const;
+
+    // The variation the index selects. An index outside the table selects linear, so that no lookup
+    // ever reads past the table.
+    const variation& selected() const;
+
+    vec2 apply(const vec2& p) const override;
+    std::string getName() const override { return "xForm" + name; }
+    std::string getMapCode() const override;
+    bool hasInverse() const override;
+    vec4 sampleInverse(const vec2& p, sampleFunction sampler) const override;
+    std::string getInverseCode() const override;
+    float getArea(const vec2& p) const override;
+    std::string getAreaCode() const override { return "NOOOO!!!!!  xForm::getAreaCode not implemented"; }
+};
+
+extern int nextMapId;

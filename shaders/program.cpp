@@ -1,0 +1,63 @@
+#include "shaders/program.h"
+#include "shaders/mesa_compat.h"
+#include <cstdio>
+#include <cstdlib>
+
+GLhandleARB buildProgram(const char* vertexSource, const char* fragmentSource) {
+    if (!glUseProgramObjectARB) {
+        std::printf("Error!  OpenGL hardware or software too old--no GLSL!\n");
+        std::exit(1);
+    }
+    GLhandleARB program = glCreateProgramObjectARB();
+    GLhandleARB vertex = compileShader(GL_VERTEX_SHADER_ARB, vertexSource);
+    GLhandleARB fragment = compileShader(GL_FRAGMENT_SHADER_ARB, fragmentSource);
+    glAttachObjectARB(program, vertex);
+    glAttachObjectARB(program, fragment);
+    glLinkProgramARB(program);
+    checkBuildStatus(program, GL_OBJECT_LINK_STATUS_ARB,
+                     "linking vertex shader " + forMesa(vertexSource) + " and fragment shader " +
+                         forMesa(fragmentSource));
+    glDeleteObjectARB(vertex);
+    glDeleteObjectARB(fragment);
+    return program;
+}
+
+GLhandleARB compileShader(GLenum kind, const char* source) {
+    GLhandleARB shader = glCreateShaderObjectARB(kind);
+    std::string compiled = forMesa(source);
+    const GLcharARB* text = compiled.c_str();
+    glShaderSourceARB(shader, 1, &text, nullptr);
+    glCompileShaderARB(shader);
+    checkBuildStatus(shader, GL_OBJECT_COMPILE_STATUS_ARB, compiled);
+    return shader;
+}
+
+void checkBuildStatus(GLhandleARB object, GLenum statusQuery, const std::string& description) {
+    GLint status = 0;
+    glGetObjectParameterivARB(object, statusQuery, &status);
+    if (status) return;
+    GLcharARB log[10000];
+    GLsizei length = 0;
+    log[0] = 0;
+    glGetInfoLogARB(object, sizeof(log) - 1, &length, log);
+    log[sizeof(log) - 1] = 0;
+    fatalErrorPause("ERROR - Could not build GLSL shader: " + description + "\n\nERROR LOG:\n" + log);
+}
+
+void fatalErrorPause(const std::string& message) {
+    std::printf("%s\n", message.c_str());
+    std::fflush(stdout);
+    std::printf("\n");
+    std::fflush(stdout);
+    std::printf("Press ENTER to quit ");
+    std::fflush(stdout);
+    // End of input ends the wait too, so a closed or piped input never hangs here.
+    for (int c; (c = std::getchar()) != '\n' && c != EOF;) {
+    }
+    std::exit(1);
+}
+
+std::string printShaderCode(const char* heading, const std::string& code) {
+    std::printf("\n\n\n\n-------------- %s ---------------\n%s\n\n\n", heading, forMesa(code).c_str());
+    return code;
+}

@@ -1,0 +1,50 @@
+#include "app/frame_loop.h"
+#include "app/settings.h"
+#include <gtest/gtest.h>
+#include <cmath>
+#include <vector>
+
+TEST(CommandLine, VertexFirstThenBench) {
+    struct {
+        std::vector<const char*> args;
+        bool vertex, bench;
+    } cases[] = {
+        {{"quorrin"}, false, false},
+        {{"quorrin", "-vertex"}, true, false},
+        {{"quorrin", "-bench"}, false, true},
+        {{"quorrin", "-vertex", "-bench"}, true, true},
+        {{"quorrin", "-bench", "-vertex"}, false, true},
+        {{"quorrin", "x", "-vertex"}, false, false},
+        {{"quorrin", "x", "-bench"}, false, false},
+        {{"quorrin", "-Vertex"}, false, false},
+        {{"quorrin", "-benchmark"}, false, false},
+        {{"quorrin", "-vertex", "-vertex", "-bench"}, true, false},
+    };
+    for (auto& c : cases) {
+        commandLine got = parseCommandLine(int(c.args.size()), c.args.data());
+        std::string line;
+        for (const char* a : c.args) line += std::string(a) + " ";
+        EXPECT_EQ(got.vertex, c.vertex) << line;
+        EXPECT_EQ(got.bench, c.bench) << line;
+    }
+}
+
+TEST(Animation, EachMapTurnsAtItsOwnRateFromThePanelValues) {
+    std::vector<xForm> list(3);
+    for (xForm& m : list) {
+        m.X = {0.5f, 0};
+        m.Y = {0, 0.5f};
+        m.O = {0.3f, 0.1f};
+    }
+    rotateMaps(list, 1000.0); // one second
+    for (size_t i = 0; i < list.size(); i++) {
+        double angle = 0.2 * (1 + 0.1234 * i);
+        EXPECT_NEAR(list[i].X.x, 0.5 * std::cos(angle), 1e-6);
+        EXPECT_NEAR(list[i].X.y, -0.5 * std::sin(angle), 1e-6);
+        EXPECT_NEAR(list[i].Y.x, 0.5 * std::sin(angle), 1e-6);
+        EXPECT_NEAR(list[i].Y.y, 0.5 * std::cos(angle), 1e-6);
+        EXPECT_EQ(list[i].O.x, 0.3f);
+    }
+    std::vector<xForm> none;
+    rotateMaps(none, 1000.0);
+}

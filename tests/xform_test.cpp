@@ -1,0 +1,136 @@
+#include "app/settings.h"
+#include "ifs/xform.h"
+#include <gtest/gtest.h>
+#include <cmath>
+#include <vector>
+
+namespace {
+std::vector<vec2> visited;
+vec4 record(const vec2& q) {
+    visited.push_back(q);
+    return {1, 1, 1, 1};
+}
+
+xForm map(vec2 x, vec2 y, vec2 o, float wvar, const variation& v) {
+    xForm m("3");
+    m.X = x;
+    m.Y = y;
+    m.O = o;
+    m.wvar = wvar;
+    m.variationIndex = findVariation(&v);
+    return m;
+}
+} // namespace
+
+TEST(XForm, DefaultIsTheIdentityWithWeightZero) {
+    xForm m;
+    EXPECT_EQ(m.weight, 0.0f);
+    EXPECT_EQ(m.variationIndex, 0);
+    EXPECT_EQ(m.wvar, 1.0f);
+    vec2 p = m.apply({0.25f, -7.5f});
+    EXPECT_EQ(p.x, 0.25f);
+    EXPECT_EQ(p.y, -7.5f);
+    EXPECT_EQ(m.getName(), "xForm");
+    EXPECT_EQ(xForm("7").getName(), "xForm7");
+}
+
+TEST(XForm, InverseAffineAndUniformValues) {
+    xForm m = map({2, 0}, {0, 4}, {1, 1}, 0.5f, linearVariation);
+    std::array<vec2, 8> u = m.uniformValues();
+    const float expected[8][2] = {{2, 0},     {0, 4},          {1, 1},    {0.5f, 0},
+                                  {0, 0.25f}, {-0.5f, -0.25f}, {0.5f, 2}, {2, 0}};
+    for (int i = 0; i < 8; i++) {
+        SCOPED_TRACE(i);
+        EXPECT_FLOAT_EQ(u[i].x, expected[i][0]);
+        EXPECT_FLOAT_EQ(u[i].y, expected[i][1]);
+    }
+    // A general affine part: the inverse undoes it.
+    xForm g = map({0.8f, 0.4f}, {-0.4f, 0.8f}, {-1, 0.3f}, 1, linearVariation);
+    std::array<vec2, 3> inv = g.inverseAffine();
+    vec2 t = g.apply({0.7f, -0.2f});
+    EXPECT_NEAR(t.x * inv[0].x + t.y * inv[1].x + inv[2].x, 0.7f, 1e-6);
+    EXPECT_NEAR(t.x * inv[0].y + t.y * inv[1].y + inv[2].y, -0.2f, 1e-6);
+}
+
+TEST(XForm, SingularPartsGiveNonFiniteValuesWithoutError) {
+    xForm m = map({1, 1}, {2, 2}, {0, 0}, 0, linearVariation);
+    std::array<vec2, 8> u = m.uniformValues();
+    EXPECT_FALSE(std::isfinite(u[3].x));
+    EXPECT_TRUE(std::isinf(u[6].y));
+}
+
+// A map's inverse sampling visits the affine preimage of each variation preimage of p / wvar.
+TEST(XForm, SampleInverseVisitsThePointWhoseImageItIs) {
+    const xForm maps[] = {map({0, 0.5f}, {0.5f, 0}, {0, 0}, 1, swirlVariation),
+                          map({-0.2f, 0.4f}, {-0.4f, -0.3f}, {-1, -1.3f}, 1.8f, sphericalVariation),
+                          map({1, 1}, {-1, 1}, {0, 0}, 3.2f, hyperbolicVariation),
+                          map({1.2f, 0.3f}, {-0.1f, 0.9f}, {0.2f, 0.1f}, 0.7f, heartVariation)};
+    const vec2 points[] = {{0.3f, 0.2f}, {-0.4f, 0.6f}, {0.9f, -0.45f}};
+    for (const xForm& m : maps) {
+        SCOPED_TRACE(m.selected().getName());
+        for (vec2 t : points) {
+            visited.clear();
+            m.sampleInverse(m.apply(t), record);
+            double best = 1e30;
+            for (vec2 q : visited) best = std::min(best, std::hypot(double(q.x) - t.x, double(q.y) - t.y));
+            EXPECT_LT(best, 1e-4);
+        }
+    }
+}
+
+TEST(XForm, AreaIsTheJacobianOfTheWholeMap) {
+    xForm m = map({0.8f, 0.4f}, {-0.4f, 0.9f}, {0.1f, -0.3f}, 1.7f, fisheyeVariation);
+    vec2 t = {0.35f, -0.6f};
+    const double h = 1e-3;
+    vec2 a = m.apply({float(t.x + h), t.y}), b = m.apply({float(t.x - h), t.y});
+    vec2 c = m.apply({t.x, float(t.y + h)}), d = m.apply({t.x, float(t.y - h)});
+    double det = ((a.x - b.x) * (c.y - d.y) - (c.x - d.x) * (a.y - b.y)) / (4 * h * h);
+    EXPECT_NEAR(m.getArea(t), std::fabs(det), 1e-3 * std::fabs(det));
+}
+
+TEST(XForm, PerVertexTakesAwayEveryInverse) {
+    xForm m = map({1, 0}, {0, 1}, {0, 0}, 1, swirlVariation);
+    EXPECT_TRUE(m.hasInverse());
+    perVertex = 1;
+    EXPECT_FALSE(m.hasInverse());
+    perVertex = 0;
+    m.variationIndex = findVariation(&cosineVariation);
+    EXPECT_FALSE(m.hasInverse());
+}
+
+// An index outside the table behaves as linear instead of reading past the table.
+TEST(XForm, IndexOutsideTheTableActsAsLinear) {
+    for (int index : {-1, 19, 1000}) {
+        xForm m = map({2, 0}, {0, 2}, {1, 0}, 1, linearVariation);
+        m.variationIndex = index;
+        EXPECT_EQ(&m.selected(), &linearVariation);
+        vec2 p = m.apply({1, 1});
+        EXPECT_FLOAT_EQ(p.x, 3);
+        EXPECT_FLOAT_EQ(p.y, 2);
+        EXPECT_TRUE(m.hasInverse());
+        EXPECT_NE(m.getInverseCode().find("return f3(p);"), std::string::npos);
+    }
+}
+
+TEST(XForm, SetFromTextNamesFromTheCounterAndReadsSixNumbers) {
+    int first = nextMapId;
+    xForm a, b;
+    a.setFromText(0.3333f, sphericalVariation, "0.5 0 0 0.5 -0.566 0.400");
+    b.setFromText(0.5f, polarVariation, "1 2 3");
+    EXPECT_EQ(a.name, std::to_string(first));
+    EXPECT_EQ(b.name, std::to_string(first + 1));
+    EXPECT_EQ(nextMapId, first + 2);
+    EXPECT_FLOAT_EQ(a.weight, 0.3333f);
+    EXPECT_EQ(a.variationIndex, 2);
+    EXPECT_FLOAT_EQ(a.X.x, 0.5f);
+    EXPECT_FLOAT_EQ(a.Y.y, 0.5f);
+    EXPECT_FLOAT_EQ(a.O.x, -0.566f);
+    EXPECT_FLOAT_EQ(a.O.y, 0.4f);
+    // Fewer numbers leave the rest as they were.
+    EXPECT_FLOAT_EQ(b.X.x, 1);
+    EXPECT_FLOAT_EQ(b.X.y, 2);
+    EXPECT_FLOAT_EQ(b.Y.x, 3);
+    EXPECT_FLOAT_EQ(b.Y.y, 1);
+    EXPECT_FLOAT_EQ(b.O.x, 0);
+    EXPECT_EQ(b.variationIndex, 5);
+}
