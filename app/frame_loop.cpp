@@ -2,6 +2,10 @@
 #include "app/settings.h"
 #include "ifs/ifs_list.h"
 #include "ifs/presets.h"
+#include "measure/ppm.h"
+#include "render/final_output.h"
+#include "render/render_ifs.h"
+#include "render/render_target.h"
 #include <GL/glew.h>
 #include <GL/freeglut.h>
 #include <cmath>
@@ -48,6 +52,21 @@ void displayFrame() {
         copyListToPanel(buildPreset());
     }
     followPanel(t);
+
+    GLuint T = renderIfs();
+
+    if (saveImage) {
+        int n = 1 << lastLevel;
+        bindOutputTarget(n, n);
+        drawFinalOutput(T, n, n);
+        char name[32];
+        std::snprintf(name, sizeof name, "image%03d.ppm", imageCounter++);
+        writePpm(0, 0, n, n, name);
+        saveImage = 0;
+    }
+
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    drawFinalOutput(T, glutGet(GLUT_WINDOW_WIDTH), glutGet(GLUT_WINDOW_HEIGHT));
 
     glutSwapBuffers();
     glFinish();

@@ -1,4 +1,5 @@
 #include "app/benchmark.h"
+#include "app/camera.h"
 #include "app/frame_loop.h"
 #include "app/settings.h"
 #include "ifs/ifs_list.h"
@@ -17,6 +18,10 @@ int main(int argc, char** argv) {
     if (options.vertex) perVertex = 1;
 
     glutDisplayFunc(displayFrame);
+    glutMouseFunc(mouseCallback);
+    glutMotionFunc(motionCallback);
+    glutKeyboardFunc(keyboardCallback);
+    glutKeyboardUpFunc(keyboardUpCallback);
     glutSetKeyRepeat(GLUT_KEY_REPEAT_OFF);
 
     xFormList = buildPreset();

@@ -3,11 +3,21 @@
 
 namespace {
 
-// atan with two arguments already takes the sine side first; cosh and sinh are built in only from 1.30.
+// atan with two arguments already takes the sine side first; cosh and sinh are built in only from 1.30;
+// pow of a vector by a float is not built in at all. A user function named pow would hide every
+// built-in pow, so the texts' pow is renamed to a full set of overloads defined ahead of the rename.
 const char* const header = "#version 120\n"
                            "#define atan2 atan\n"
                            "float cosh(float x) { return 0.5*(exp(x)+exp(-x)); }\n"
-                           "float sinh(float x) { return 0.5*(exp(x)-exp(-x)); }\n";
+                           "float sinh(float x) { return 0.5*(exp(x)-exp(-x)); }\n"
+                           "float powAny(float x, float y) { return pow(x, y); }\n"
+                           "vec2 powAny(vec2 x, vec2 y) { return pow(x, y); }\n"
+                           "vec3 powAny(vec3 x, vec3 y) { return pow(x, y); }\n"
+                           "vec4 powAny(vec4 x, vec4 y) { return pow(x, y); }\n"
+                           "vec2 powAny(vec2 x, float y) { return pow(x, vec2(y)); }\n"
+                           "vec3 powAny(vec3 x, float y) { return pow(x, vec3(y)); }\n"
+                           "vec4 powAny(vec4 x, float y) { return pow(x, vec4(y)); }\n"
+                           "#define pow powAny\n";
 
 bool isWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.'; }
 

@@ -1,0 +1,102 @@
+#include "app/camera.h"
+#include <GL/freeglut.h>
+#include <GL/glu.h>
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+orientation cameraOrient = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+orientation viewOrient = {{1, 0, 0}, {0, 0, 1}, {0, -1, 0}};
+vec3 cameraPos = {0, 0, 2.5f};
+unsigned char keyState[256];
+int keysDown = 0, buttonsDown = 0;
+static bool restartClock = false;
+static int lastMouse[2];
+static float lastTime = 0;
+
+static vec3 add(vec3 a, vec3 b, float s) { return {a.x + s * b.x, a.y + s * b.y, a.z + s * b.z}; }
+static vec3 cross(vec3 a, vec3 b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+static vec3 normalized(vec3 v) {
+    float n = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    return {v.x / n, v.y / n, v.z / n};
+}
+
+void orientation::rotate(double a, double b) {
+    X = add(X, Z, float(a));
+    Y = add(Y, Z, float(b));
+    orthonormalize();
+}
+
+void orientation::orthonormalize() {
+    Y = normalized(Y);
+    Z = normalized(cross(X, Y));
+    X = normalized(cross(Y, Z));
+}
+
+void mouseCallback(int, int state, int x, int y) {
+    lastMouse[0] = x;
+    lastMouse[1] = y;
+    if (state == GLUT_DOWN)
+        buttonsDown++;
+    else
+        buttonsDown = std::max(buttonsDown - 1, 0);
+    glutPostRedisplay();
+}
+
+void motionCallback(int x, int y) {
+    cameraOrient.rotate(-0.005 * (x - lastMouse[0]), 0.005 * (y - lastMouse[1]));
+    lastMouse[0] = x;
+    lastMouse[1] = y;
+}
+
+void keyboardCallback(unsigned char key, int, int) {
+    keyState[key] = 1;
+    if (++keysDown == 1) restartClock = true; // the first press after a pause must not jump the eye
+    glutPostRedisplay();
+}
+
+void keyboardUpCallback(unsigned char key, int, int) {
+    keyState[key] = 0;
+    keysDown = std::max(keysDown - 1, 0);
+}
+
+void stepCamera(float dt, float factor) {
+    float d = dt * factor;
+    const orientation& o = cameraOrient;
+    if (keyState['w']) cameraPos = add(cameraPos, o.Z, -d);
+    if (keyState['s']) cameraPos = add(cameraPos, o.Z, d);
+    if (keyState['a']) cameraPos = add(cameraPos, o.X, -d);
+    if (keyState['d']) cameraPos = add(cameraPos, o.X, d);
+    if (keyState['q']) cameraPos = add(cameraPos, o.Y, d);
+    if (keyState['z']) cameraPos = add(cameraPos, o.Y, -d);
+    if (keyState[27]) std::exit(0);
+
+    // Keep the right axis parallel to the plane so the view never rolls.
+    cameraOrient.X.z = 0;
+    cameraOrient.Y = cross(cameraOrient.Z, cameraOrient.X);
+    cameraOrient.orthonormalize();
+
+    float k = std::clamp(1 - std::exp(-10 * dt), 0.01f, 1.0f);
+    auto follow = [k](vec3& v, vec3 g) { v = add(v, add(g, v, -1), k); };
+    follow(viewOrient.X, cameraOrient.X);
+    follow(viewOrient.Y, cameraOrient.Y);
+    follow(viewOrient.Z, cameraOrient.Z);
+}
+
+void updateCamera(float factor) {
+    glFinish();
+    float now = glutGet(GLUT_ELAPSED_TIME) * 0.001f;
+    float dt = now - lastTime;
+    lastTime = now;
+    if (restartClock) {
+        dt = 0;
+        restartClock = false;
+    }
+    if (keysDown > 0 || buttonsDown > 0) glutPostRedisplay();
+    stepCamera(dt, factor);
+    vec3 centre = add(cameraPos, viewOrient.Z, -1);
+    gluLookAt(cameraPos.x, cameraPos.y, cameraPos.z, centre.x, centre.y, centre.z, viewOrient.Y.x,
+              viewOrient.Y.y, viewOrient.Y.z);
+}

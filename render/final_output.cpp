@@ -1,0 +1,61 @@
+#include "render/final_output.h"
+#include "app/camera.h"
+#include "app/settings.h"
+#include "render/render_target.h"
+#include "shaders/glsl_prelude.h"
+#include "shaders/program.h"
+#include <GL/glu.h>
+
+static GLhandleARB finalOutputProgram = 0;
+static GLint colormodeLocation, tuneLocation;
+
+static void buildFinalOutputProgram() {
+    std::string fragment = printShaderCode(
+        "final output",
+        glslPrelude + "varying vec3 worldCoords; uniform sampler2D tex; uniform float colormode; uniform "
+                      "vec4 tune; void "
+                      "main(void) { vec2 texcoords=TXfmPL(vec2(worldCoords.x,-worldCoords.y)); vec4 t = "
+                      "texture2D(tex,texcoords); vec4 rgba=exp2(t*20.0)-1.0; rgba.w=rgba.r; float "
+                      "a=tune.y*log(1.0+tune.a*rgba.w); float ls=a/rgba.w; rgba.xyz=ls*rgba.xyz; "
+                      "rgba.xyz=pow(abs(rgba.xyz),1.0/tune.z); t=t*tune.x; t=pow(t,tune.z)*tune.x+tune.y; "
+                      "gl_FragColor = "
+                      "t*colormode + (1.0-t)*(1.0-colormode); gl_FragColor.a=t.a; }");
+    finalOutputProgram = buildProgram("varying vec3 worldCoords; void main(void) { worldCoords = vec3( "
+                                      "gl_ModelViewMatrix * gl_Vertex ); gl_Position = gl_ProjectionMatrix * "
+                                      "gl_ModelViewMatrix * gl_Vertex; }",
+                                      fragment.c_str());
+    colormodeLocation = glGetUniformLocationARB(finalOutputProgram, "colormode");
+    tuneLocation = glGetUniformLocationARB(finalOutputProgram, "tune");
+}
+
+void drawFinalOutput(GLuint texture, int width, int height) {
+    glViewport(0, 0, width, height);
+    glEnable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(90, double(width) / height, 0.01, 100);
+    updateCamera(1.0f); // the view transform lands in the projection matrix
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glClearColor(0.3f, 0.5f, 0.7f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, 16);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glEnable(GL_TEXTURE_2D);
+    glColor4f(1, 1, 1, 1);
+
+    if (!finalOutputProgram) buildFinalOutputProgram();
+    glUseProgramObjectARB(finalOutputProgram);
+    glUniform1iARB(glGetUniformLocationARB(finalOutputProgram, "tex"), 0);
+    texparams.w = 1 / texparams.z;
+    glUniform4fvARB(glGetUniformLocationARB(finalOutputProgram, "texparams"), 1, &texparams.x);
+    glUniform1fARB(colormodeLocation, exposure < 0 ? 0.0f : 1.0f);
+    glUniform4fvARB(tuneLocation, 1, &tune.x);
+    drawTexturedRect(mat4(1.0f), {-100, -100, 0.5f}, {100, 100, 0.5f});
+    glUseProgramObjectARB(0);
+}

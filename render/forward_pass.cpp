@@ -1,0 +1,74 @@
+#include "render/forward_pass.h"
+#include "app/settings.h"
+#include "ifs/ifs_list.h"
+#include "render/inverse_pass.h"
+#include "shaders/glsl_prelude.h"
+#include "shaders/program.h"
+
+// One program per list position, grown with the list, each remembering the map it was built for.
+static std::vector<GLhandleARB> programs;
+static std::vector<xForm> builtFor;
+
+std::vector<vec2> forwardMesh(int n) {
+    std::vector<vec2> strip;
+    if (n < 1) return strip;
+    strip.reserve(size_t(n) * (2 * n + 4));
+    for (int k = 0; k < n; k++) {
+        float y0 = float(k) / n, y1 = float(k + 1) / n;
+        strip.push_back({0, y0});
+        for (int j = 0; j <= n; j++) {
+            float x = float(j) / n;
+            strip.push_back({x, y0});
+            strip.push_back({x, y1});
+        }
+        strip.push_back({1, y1});
+    }
+    return strip;
+}
+
+static GLhandleARB buildForwardProgram(const xForm& m) {
+    // The density factor is taken at the mesh point's plane position, where the map is applied.
+    std::string vertex = glslPrelude + m.getMapCode() +
+                         "// GLSL Vertex shader:\nvec2 applyMap(vec2 t) {\n\treturn TXfmPL(applyMap" +
+                         m.name +
+                         "(PLfmTX(t)));\n}\nvarying vec4 color; varying vec2 texcoords; void main(void) { "
+                         "texcoords=vec2(gl_Vertex); vec2 onscreen=applyMap(texcoords); "
+                         "color=getDensity(PLfmTX(texcoords))*gl_Color; gl_Position = gl_ProjectionMatrix * "
+                         "gl_ModelViewMatrix * vec4(onscreen,0,1); }";
+    std::string printed = printShaderCode("per-vertex maps", vertex);
+    return buildProgram(printed.c_str(),
+                        "varying vec4 color; varying vec2 texcoords; uniform sampler2D tex; void "
+                        "main(void) { gl_FragColor = color*texture2D(tex,texcoords); }");
+}
+
+void renderForwardMap(int i) {
+    const xForm& m = xFormList[i];
+    if (programs.size() <= size_t(i)) {
+        programs.resize(i + 1, 0);
+        builtFor.resize(i + 1);
+    }
+    GLhandleARB& program = programs[i];
+    if (!program || builtFor[i].variationIndex != m.variationIndex || builtFor[i].name != m.name) {
+        builtFor[i] = m;
+        if (program) glDeleteObjectARB(program);
+        program = buildForwardProgram(m);
+    }
+    glUseProgramObjectARB(program);
+    glUniform1iARB(glGetUniformLocationARB(program, "tex"), 0);
+    texparams.w = 1 / texparams.z;
+    glUniform4fvARB(glGetUniformLocationARB(program, "texparams"), 1, &texparams.x);
+    m.setUniforms(program);
+    vec4 color = mapColor(i);
+    glColor4fv(&color.x);
+
+    static std::vector<vec2> mesh;
+    static int meshSize = 0;
+    if (meshSize != vertexCount) {
+        meshSize = vertexCount;
+        mesh = forwardMesh(vertexCount);
+    }
+    glBegin(GL_TRIANGLE_STRIP);
+    for (const vec2& v : mesh) glVertex2fv(&v.x);
+    glEnd();
+    glUseProgramObjectARB(0);
+}

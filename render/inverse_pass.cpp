@@ -1,0 +1,79 @@
+#include "render/inverse_pass.h"
+#include "app/settings.h"
+#include "ifs/ifs_list.h"
+#include "render/render_target.h"
+#include "shaders/glsl_prelude.h"
+#include "shaders/program.h"
+#include <cmath>
+
+static GLhandleARB cachedProgram = 0;
+static std::vector<xForm> cachedList;
+
+vec4 mapColor(int i) {
+    float c[3] = {1, 1, 1};
+    c[i % 3] = 1 - colorAmount;
+    if (exposure < 0) {
+        float r = c[0];
+        c[0] = c[1];
+        c[1] = c[2];
+        c[2] = r;
+    }
+    float k = std::fabs(exposure) * xFormList[i].weight;
+    return {k * c[0], k * c[1], k * c[2], 1.0f};
+}
+
+// The program depends on the variations and on the names, which its identifiers carry; everything else
+// arrives as uniforms.
+static bool sameStructure(const std::vector<xForm>& a, const std::vector<xForm>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); i++)
+        if (a[i].variationIndex != b[i].variationIndex || a[i].name != b[i].name) return false;
+    return true;
+}
+
+static GLhandleARB buildInverseProgram() {
+    std::string declarations, sums;
+    for (const xForm& m : xFormList) {
+        if (!m.hasInverse()) continue;
+        const std::string& n = m.name;
+        declarations +=
+            "/*------------------- w" + n + " -----------------*/\nuniform vec4 color" + n + ";\nvec4 g" + n +
+            "(vec2 p) {\n\treturn exp2(texture2D(tex,TXfmPL(p))*20.0)-1.0;\n}\n" + m.getInverseCode();
+        sums += "\tsum+=color" + n + "*nonlinear_inverse" + n + "(p);\n";
+    }
+    std::string fragment = "varying vec2 destcoords;\nuniform vec4 map_bias;\nuniform sampler2D tex;\n" +
+                           glslPrelude + "\n" + declarations +
+                           "/* Combined inverse-sampling function */\nvec4 sum_inverses(vec2 p) {\n\tvec4 "
+                           "sum=map_bias;\n" +
+                           sums + "\n\treturn log2(sum+1.0)*(1.0/20.0);\n}\n" +
+                           "void main(void) { gl_FragColor = sum_inverses(PLfmTX(destcoords)); }";
+    std::string printed = printShaderCode("per-pixel inverse", fragment);
+    return buildProgram(
+        "varying vec2 destcoords; void main(void) { destcoords = vec2(gl_Vertex); gl_Position = "
+        "gl_ProjectionMatrix * gl_ModelViewMatrix * gl_Vertex; }",
+        printed.c_str());
+}
+
+void renderInverseMaps() {
+    if (!cachedProgram || !sameStructure(xFormList, cachedList)) {
+        cachedList = xFormList;
+        if (cachedProgram) glDeleteObjectARB(cachedProgram);
+        cachedProgram = buildInverseProgram();
+    }
+    GLhandleARB program = cachedProgram;
+    glUseProgramObjectARB(program);
+    glUniform1iARB(glGetUniformLocationARB(program, "tex"), 0);
+    texparams.w = 1 / texparams.z;
+    glUniform4fvARB(glGetUniformLocationARB(program, "texparams"), 1, &texparams.x);
+    const float mapBias[4] = {bias, bias, bias, 0.0f};
+    glUniform4fvARB(glGetUniformLocationARB(program, "map_bias"), 1, mapBias);
+    for (size_t i = 0; i < xFormList.size(); i++) {
+        const xForm& m = xFormList[i];
+        if (!m.hasInverse()) continue;
+        m.setUniforms(program);
+        vec4 color = mapColor(int(i));
+        glUniform4fvARB(glGetUniformLocationARB(program, ("color" + m.name).c_str()), 1, &color.x);
+    }
+    drawTexturedRect(mat4(1.0f), {0, 0, 0.5f}, {1, 1, 0.5f});
+    glUseProgramObjectARB(0);
+}

@@ -1,0 +1,136 @@
+#include "render/render_ifs.h"
+#include "app/settings.h"
+#include "ifs/ifs_list.h"
+#include "measure/ppm.h"
+#include "render/forward_pass.h"
+#include "render/inverse_pass.h"
+#include "render/render_target.h"
+#include "shaders/program.h"
+#include <GL/freeglut.h>
+#include <cmath>
+#include <cstdio>
+#include <utility>
+
+GLuint levelTextures[levelCount][2];
+static bool levelDefined[levelCount];
+static GLuint iterationFramebuffer = 0;
+static GLhandleARB seedProgram = 0;
+
+// The passes sample without mipmaps. Anisotropic probes there would only smooth the squeezed texture
+// edges, and llvmpipe runs up to 16 of them per fetch: one 2048^2 iteration went from tens of
+// milliseconds to many seconds. So the iteration textures sample with one probe.
+const float iterationAnisotropy = 1;
+
+static void setIterationSampling() {
+    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, iterationAnisotropy);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+}
+
+// Storage is defined the first time a level is used, so a run pays memory only for its levels
+// (level 13 alone is over 700 MB with mipmaps).
+static void defineLevel(int k) {
+    if (levelDefined[k]) return;
+    levelDefined[k] = true;
+    for (GLuint texture : levelTextures[k]) {
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1 << k, 1 << k, 0, GL_LUMINANCE, GL_FLOAT, nullptr);
+        glGenerateMipmapEXT(GL_TEXTURE_2D);
+        setIterationSampling();
+    }
+}
+
+float seedEdge(float size, float scale) {
+    auto T = [](double x) { return (x / std::sqrt(x * x + 1) + 1) * 0.5; };
+    return float(size * (T(scale) - T(0)));
+}
+
+static void drawSeed() {
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_TEXTURE_2D);
+    glPushMatrix();
+    glTranslatef(0.5f, 0.5f, 0);
+    if (!seedProgram)
+        seedProgram =
+            buildProgram("varying vec3 worldCoords; varying vec4 color;void main(void) { worldCoords = "
+                         "vec3( gl_ModelViewMatrix * gl_Vertex ); color=gl_Color; gl_Position = "
+                         "gl_ProjectionMatrix * gl_ModelViewMatrix * gl_Vertex; }",
+                         "varying vec3 worldCoords; varying vec4 color;void main(void) { float "
+                         "r=fract(123.4*worldCoords.x); float g=fract(567.8*worldCoords.y); float "
+                         "b=fract(901.2*worldCoords.z); gl_FragColor = color; }");
+    glUseProgramObjectARB(seedProgram);
+    glColor3f(initGrey, initGrey, initGrey);
+    // Blending adds both the front and the back face, so the square holds twice initGrey.
+    glutSolidCube(seedEdge(initSize, texparams.z));
+    glUseProgramObjectARB(0);
+    glPopMatrix();
+    glColor3f(1, 1, 1);
+    glFinish();
+}
+
+static void applyOperator(GLuint source) {
+    glBindTexture(GL_TEXTURE_2D, source);
+    setIterationSampling();
+    glEnable(GL_TEXTURE_2D);
+    glDisable(GL_BLEND);
+    if (!perVertex) {
+        renderInverseMaps();
+    } else {
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    glEnable(GL_BLEND);
+    for (size_t j = 0; j < xFormList.size(); j++)
+        if (!xFormList[j].hasInverse()) renderForwardMap(int(j));
+}
+
+GLuint renderIfs() {
+    texparams.w = 1 / texparams.z;
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+
+    if (!levelTextures[0][0]) glGenTextures(2 * levelCount, &levelTextures[0][0]);
+    if (!iterationFramebuffer) glGenFramebuffersEXT(1, &iterationFramebuffer);
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, iterationFramebuffer);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE);
+    glDisable(GL_CULL_FACE);
+    // The unit square fills the target; z is squeezed so the seed cube stays inside the clip volume.
+    glScalef(1, 1, 0.01f);
+    glScalef(2, 2, 1);
+    glTranslatef(-0.5f, -0.5f, 0);
+
+    GLuint source = 0;
+    for (int k = firstLevel; k <= lastLevel; k++) {
+        defineLevel(k);
+        GLuint target = levelTextures[k][0];
+        if (k == firstLevel) source = levelTextures[k][1];
+        for (int i = 0; i < iterPerLevel; i++) {
+            glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, target, 0);
+            GLenum status = glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT);
+            if (status != GL_FRAMEBUFFER_COMPLETE_EXT) reportFramebufferStatus(status);
+            glDisable(GL_DEPTH_TEST);
+            glViewport(0, 0, 1 << k, 1 << k);
+            if (i == 0 && k == firstLevel)
+                drawSeed();
+            else
+                applyOperator(source);
+            glBindTexture(GL_TEXTURE_2D, target);
+            glEnable(GL_TEXTURE_2D);
+            glGenerateMipmapEXT(GL_TEXTURE_2D);
+            std::swap(source, target);
+            // The first iteration of a higher level read the level below; its partner is the other texture.
+            if (i == 0 && k != firstLevel) target = levelTextures[k][1];
+        }
+        if (k == lastLevel && saveImage) {
+            char name[32];
+            std::snprintf(name, sizeof name, "tex%03d.ppm", imageCounter);
+            writePpm(0, 0, 1 << k, 1 << k, name);
+        }
+    }
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    return source;
+}

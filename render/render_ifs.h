@@ -1,0 +1,15 @@
+// The multilevel iteration: a seed square at the first level, then iterations of the IFS operator on
+// 2^k x 2^k textures, each level starting from the finished texture of the level below.
+#pragma once
+#include <GL/glew.h>
+
+constexpr int levelCount = 14; // levels 0..13
+
+extern GLuint levelTextures[levelCount][2];
+
+// The texture the last iteration wrote (2^lastLevel square); 0 when firstLevel > lastLevel, and the
+// never-drawn levelTextures[firstLevel][1] when iterPerLevel <= 0. Framebuffer 0 is bound on return.
+GLuint renderIfs();
+
+// The seed square's edge in texture units: initSize in the plane, through the plane-to-texture squeeze.
+float seedEdge(float size, float scale);
