@@ -1,0 +1,6 @@
+#!/usr/bin/env bash
+# Builds and prints the render timings; LP_NUM_THREADS=N sets llvmpipe's thread count.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+exec bash scripts/with-display.sh build/render_bench

@@ -1,0 +1,37 @@
+// Renders every preset through the window's start-up view and saves presetN.ppm (presetN-vertex.ppm
+// with -vertex), for looking at all seven side by side. Presets write only some settings, so each is
+// drawn as a user sees it on stepping there from the start-up preset 3, which sets the tone curve.
+#include "app/settings.h"
+#include "ifs/ifs_list.h"
+#include "ifs/presets.h"
+#include "measure/ppm.h"
+#include "render/final_output.h"
+#include "render/render_ifs.h"
+#include "render/render_target.h"
+#include <GL/glew.h>
+#include <GL/freeglut.h>
+#include <cstdio>
+#include <cstring>
+
+int main(int argc, char** argv) {
+    const int width = 1000, height = 800;
+    glutInitWindowSize(width, height);
+    glutInit(&argc, argv);
+    glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH);
+    glutCreateWindow("Quorrin");
+    glewInit();
+    perVertex = argc > 1 && std::strcmp(argv[1], "-vertex") == 0;
+
+    presetIndex = 3;
+    buildPreset();
+    for (presetIndex = 0; presetIndex < presetCount; presetIndex++) {
+        xFormList = buildPreset();
+        GLuint texture = renderIfs();
+        bindOutputTarget(width, height);
+        drawFinalOutput(texture, width, height);
+        char name[32];
+        std::snprintf(name, sizeof name, perVertex ? "preset%d-vertex.ppm" : "preset%d.ppm", presetIndex);
+        writePpm(0, 0, width, height, name);
+    }
+    return 0;
+}
