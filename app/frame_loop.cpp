@@ -1,7 +1,10 @@
 #include "app/frame_loop.h"
 #include "app/settings.h"
 #include "ifs/ifs_list.h"
+#include "app/panel.h"
 #include "ifs/presets.h"
+#include "measure/autotune.h"
+#include "measure/reference.h"
 #include "measure/ppm.h"
 #include "render/final_output.h"
 #include "render/render_ifs.h"
@@ -53,7 +56,26 @@ void displayFrame() {
     }
     followPanel(t);
 
+    if (tuneRequested) {
+        if (referenceAvailable())
+            autotune();
+        else
+            reportMissingReference("there is nothing to tune against and the settings stay as they are");
+        tuneRequested = 0;
+        refreshPanel();
+    }
+
     GLuint T = renderIfs();
+
+    if (saveSnr) {
+        if (referenceAvailable()) {
+            measureSnr(T);
+        } else {
+            reportMissingReference("\"Save SNR\" is now off");
+            saveSnr = 0;
+            refreshPanel();
+        }
+    }
 
     if (saveImage) {
         int n = 1 << lastLevel;
@@ -63,6 +85,7 @@ void displayFrame() {
         std::snprintf(name, sizeof name, "image%03d.ppm", imageCounter++);
         writePpm(0, 0, n, n, name);
         saveImage = 0;
+        refreshPanel();
     }
 
     glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);

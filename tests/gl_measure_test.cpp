@@ -1,0 +1,145 @@
+#include "app/benchmark.h"
+#include "app/camera.h"
+#include "app/frame_loop.h"
+#include "app/settings.h"
+#include "ifs/ifs_list.h"
+#include "ifs/presets.h"
+#include "measure/autotune.h"
+#include "measure/reference.h"
+#include "render/final_output.h"
+#include "render/render_ifs.h"
+#include "render/render_target.h"
+#include <gtest/gtest.h>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// Each test runs in its own process (one per test case), so a fresh folder holds its "reference.ppm".
+void enterEmptyFolder() {
+    std::string dir = testing::TempDir() + "quorrinXXXXXX";
+    ASSERT_NE(mkdtemp(dir.data()), nullptr);
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+}
+
+void startUpPresetAtSmallLevels() {
+    presetIndex = 3;
+    xFormList = buildPreset();
+    firstLevel = 4;
+    lastLevel = 7;
+    iterPerLevel = 3;
+    perVertex = 0;
+    viewOrient = cameraOrient; // the smoothing has settled, so every picture has the same view
+}
+
+// The final output of the current settings, as a reference file of width x height.
+void writeReferenceFromRender(int width, int height) {
+    GLuint texture = renderIfs();
+    bindOutputTarget(width, height);
+    drawFinalOutput(texture, width, height);
+    std::vector<uint8_t> bottomFirst(width * height * 3), topFirst(width * height * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, bottomFirst.data());
+    for (int row = 0; row < height; row++)
+        std::copy_n(&bottomFirst[row * width * 3], width * 3, &topFirst[(height - 1 - row) * width * 3]);
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    ASSERT_TRUE(writeReference("reference.ppm", width, height, topFirst.data()));
+}
+
+std::string fileText(const char* path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+} // namespace
+
+TEST(MeasureSnr, ARenderMatchesItsOwnReferenceExactly) {
+    enterEmptyFolder();
+    startUpPresetAtSmallLevels();
+    writeReferenceFromRender(120, 72); // not square: the output takes the reference's aspect
+    testing::internal::CaptureStdout();
+    double snr = measureSnr(renderIfs());
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(std::isinf(snr) && snr > 0) << snr;
+    EXPECT_NE(out.find("Read reference image at 120 x 72 pixels\n"), std::string::npos);
+    EXPECT_NE(out.find("SNR=inf dB\n"), std::string::npos);
+
+    exposure *= 1.3f; // another picture: finite
+    EXPECT_TRUE(std::isfinite(measureSnr(renderIfs())));
+}
+
+// Render a reference at known settings, move two of them away, tune: the SNR must rise and both settings
+// come back towards the truth.
+TEST(Autotune, RecoversPerturbedSettings) {
+    enterEmptyFolder();
+    startUpPresetAtSmallLevels();
+    writeReferenceFromRender(100, 80);
+    // The tone curve's factor and exponent: exposure would trade off against the factor, and the texture
+    // window hardly changes the picture, so those have no single truth to come back to.
+    const float trueFactor = tune.x, trueGamma = tune.z;
+    tune.x *= 1.2f;
+    tune.z *= 0.85f;
+    double before = measureSnr(renderIfs());
+    double after = autotune();
+    EXPECT_GT(after, before + 3) << "before " << before;
+    EXPECT_LT(std::fabs(tune.x - trueFactor), 0.2f * trueFactor / 2) << tune.x;
+    EXPECT_LT(std::fabs(tune.z - trueGamma), 0.15f * trueGamma / 2) << tune.z;
+}
+
+TEST(Benchmark, OneRealRow) {
+    enterEmptyFolder();
+    startUpPresetAtSmallLevels();
+    writeReferenceFromRender(50, 40);
+    firstLevel = lastLevel = 6;
+    benchMeasure("single6\t%d", 2);
+    std::string row = fileText("bench");
+    EXPECT_TRUE(std::regex_match(row, std::regex("single6\t2\t[0-9]+\\.[0-9]{4}\t(-?[0-9]+\\.[0-9]{2}|inf)\t"
+                                                 "(-?[0-9]+\\.[0-9]{2}|inf)\n")))
+        << row;
+}
+
+TEST(MissingReference, FrameSwitchesSaveSnrOffAndTuningLeavesSettings) {
+    enterEmptyFolder();
+    saveSnr = 1;
+    tuneRequested = 1;
+    presetIndex = 3;
+    testing::internal::CaptureStdout();
+    displayFrame();
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(saveSnr, 0);
+    EXPECT_EQ(tuneRequested, 0);
+    EXPECT_FLOAT_EQ(tune.x, 1.175f); // the preset's, untouched
+    EXPECT_NE(out.find("No reference image 'reference.ppm'"), std::string::npos) << out;
+    EXPECT_NE(out.find("msec/frame"), std::string::npos);
+}
+
+TEST(MissingReferenceDeathTest, BenchmarkEndsWithStatusOneBeforeAnyRow) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    enterEmptyFolder();
+    EXPECT_EXIT(
+        {
+            dup2(2, 1);
+            runBenchmark();
+        },
+        testing::ExitedWithCode(1), "No reference image 'reference.ppm'");
+    EXPECT_FALSE(std::ifstream("bench").good());
+}
+
+TEST(BadReferenceDeathTest, HeaderEndsTheProgramWithItsCount) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    enterEmptyFolder();
+    std::ofstream("reference.ppm") << "P6\n# CREATOR: GIMP PNM Filter Version 1.1\n70000 70000\n255\n";
+    EXPECT_EXIT(
+        {
+            dup2(2, 1);
+            measureSnr(0);
+        },
+        testing::ExitedWithCode(1), "Error reading reference image PPM header! \\(n=2\\)");
+}
