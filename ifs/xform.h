@@ -6,7 +6,7 @@
 #include <array>
 #include <string>
 
-class xForm : public variation {
+class xForm final : public variation {
   public:
     float weight = 0.0f;
     vec2 X = {1, 0}; // image of the unit x vector under the linear part

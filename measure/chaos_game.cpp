@@ -1,0 +1,152 @@
+#include "measure/chaos_game.h"
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+// xoshiro256**, seeded through splitmix64: fast, and a different stream for every (seed, index).
+struct generator {
+    uint64_t s[4];
+    explicit generator(uint64_t seed) {
+        for (uint64_t& w : s) {
+            seed += 0x9e3779b97f4a7c15ull;
+            uint64_t z = seed;
+            z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+            z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+            w = z ^ (z >> 31);
+        }
+    }
+    static uint64_t rotl(uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
+    uint64_t next() {
+        uint64_t result = rotl(s[1] * 5, 7) * 9, t = s[1] << 17;
+        s[2] ^= s[0];
+        s[3] ^= s[1];
+        s[1] ^= s[2];
+        s[0] ^= s[3];
+        s[2] ^= t;
+        s[3] = rotl(s[3], 45);
+        return result;
+    }
+    float uniform() { return float(next() >> 40) * (1.0f / 16777216.0f); } // [0, 1)
+};
+
+const int skippedPoints = 20;
+const uint64_t chunk = 1 << 20; // samples between progress updates
+
+} // namespace
+
+bool viewPixel(vec2 p, int width, int height, int& column, int& row) {
+    // At distance 2 the 90 degree view spans 4 plane units vertically; pixels are square.
+    double scale = height / 4.0;
+    double x = std::floor(p.x * scale + width * 0.5), y = std::floor(p.y * scale + height * 0.5);
+    if (!(x >= 0 && x < width && y >= 0 && y < height)) return false;
+    column = int(x);
+    row = int(y);
+    return true;
+}
+
+chaosResult runChaosGame(const std::vector<xForm>& maps, const chaosOptions& options) {
+    const int width = options.width, height = options.height, threads = std::max(1, options.threads);
+    chaosResult result;
+    result.counts.assign(size_t(width) * height, 0);
+    result.samples = uint64_t(options.samplesPerPixel * width * height);
+
+    std::vector<float> cumulative;
+    float total = 0;
+    for (const xForm& m : maps) cumulative.push_back(total += std::max(m.weight, 0.0f));
+    if (maps.empty() || !(total > 0)) return result;
+    for (float& c : cumulative) c /= total;
+    cumulative.back() = 1.0f; // rounding must not leave a gap at the top
+
+    std::mutex merge;
+    std::atomic<uint64_t> done{0};
+    auto chain = [&](int index, uint64_t samples) {
+        generator rng(options.seed * 0x100000001b3ull + uint64_t(index));
+        // 32-bit counts keep the hot loop's table small; they are added to the shared 64-bit ones
+        // before any could overflow.
+        std::vector<uint32_t> counts(size_t(width) * height, 0);
+        auto flush = [&] {
+            std::lock_guard<std::mutex> lock(merge);
+            for (size_t i = 0; i < counts.size(); i++) result.counts[i] += counts[i];
+            std::fill(counts.begin(), counts.end(), 0);
+        };
+        const double scale = height / 4.0, cx = width * 0.5, cy = height * 0.5;
+        vec2 p;
+        int skip = 0;
+        uint64_t sinceFlush = 0;
+        for (uint64_t left = samples; left > 0;) {
+            uint64_t n = std::min(left, chunk);
+            for (uint64_t k = 0; k < n;) {
+                if (skip == 0) { // a fresh start
+                    p = {2 * rng.uniform() - 1, 2 * rng.uniform() - 1};
+                    skip = skippedPoints + 1; // the next skippedPoints images are dropped
+                }
+                float u = rng.uniform();
+                size_t m = 0;
+                while (cumulative[m] <= u) m++;
+                p = maps[m].apply(p);
+                if (!std::isfinite(p.x) || !std::isfinite(p.y)) {
+                    skip = 0;
+                    k++; // a lost sample: maps that only ever give non-finite points must still end
+                    continue;
+                }
+                if (skip > 1) {
+                    skip--;
+                    continue;
+                }
+                skip = 1;
+                k++;
+                double x = std::floor(p.x * scale + cx), y = std::floor(p.y * scale + cy);
+                if (x >= 0 && x < width && y >= 0 && y < height) counts[size_t(y) * width + size_t(x)]++;
+            }
+            left -= n;
+            done += n;
+            if ((sinceFlush += n) > 0xF0000000ull) {
+                flush();
+                sinceFlush = 0;
+            }
+        }
+        flush();
+    };
+
+    auto start = std::chrono::steady_clock::now();
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; t++)
+        workers.emplace_back(chain, t, result.samples / threads + (uint64_t(t) < result.samples % threads));
+    if (options.progress) {
+        for (int tick = 0;; tick++) {
+            uint64_t now = done;
+            if (now >= result.samples || tick % 25 == 0) { // a line every quarter second, and the last one
+                double elapsed =
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                double rate = elapsed > 0 ? now / elapsed : 0;
+                std::fprintf(stderr, "\r%5.1f%%  %.1f M samples/s  %.0f s left   ",
+                             result.samples ? 100.0 * now / result.samples : 100.0, rate / 1e6,
+                             rate > 0 ? (result.samples - now) / rate : 0.0);
+            }
+            if (now >= result.samples) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        std::fprintf(stderr, "\n");
+    }
+    for (std::thread& w : workers) w.join();
+    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return result;
+}
+
+std::vector<uint8_t> toneCounts(const std::vector<uint64_t>& counts, double gamma, bool invert) {
+    uint64_t most = counts.empty() ? 0 : *std::max_element(counts.begin(), counts.end());
+    double norm = most ? 1 / std::log1p(double(most)) : 0;
+    std::vector<uint8_t> rgb(counts.size() * 3);
+    for (size_t i = 0; i < counts.size(); i++) {
+        double alpha = std::log1p(double(counts[i])) * norm;
+        int byte = int(std::lround(255 * std::pow(alpha, 1 / gamma)));
+        std::fill_n(&rgb[3 * i], 3, uint8_t(invert ? 255 - byte : byte));
+    }
+    return rgb;
+}

@@ -1,0 +1,34 @@
+// The classic way to draw an IFS attractor: follow random orbits of the maps and count the hits per
+// pixel. It makes the reference pictures the GPU iteration is measured against.
+#pragma once
+#include "ifs/vectors.h"
+#include "ifs/xform.h"
+#include <cstdint>
+#include <vector>
+
+struct chaosOptions {
+    int width = 1000, height = 800;
+    double samplesPerPixel = 200;
+    int threads = 1;
+    uint64_t seed = 1;
+    bool progress = false; // a live line on standard error
+};
+
+struct chaosResult {
+    std::vector<uint64_t> counts; // hits per pixel, top row first
+    uint64_t samples = 0;
+    double seconds = 0;
+};
+
+// The pixel (column, row from the top) that shows plane point p in the program's start-up view: the eye
+// at (0, 0, 2.5) looking down -z with a 90 degree vertical field of view onto the plane z = 0.5, where
+// world (x, y) shows the plane point (x, -y). False outside the picture.
+bool viewPixel(vec2 p, int width, int height, int& column, int& row);
+
+// Each thread runs its own chain, seeded from the seed and its index, so a run repeats for the same
+// seed and thread count. Maps are chosen with probability proportional to their weight.
+chaosResult runChaosGame(const std::vector<xForm>& maps, const chaosOptions& options);
+
+// The log-density display: alpha = log(1 + c) / log(1 + cmax), value = alpha^(1/gamma), grey, and
+// 255 minus it for a negative picture. RGB, top row first.
+std::vector<uint8_t> toneCounts(const std::vector<uint64_t>& counts, double gamma, bool invert);

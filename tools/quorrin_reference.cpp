@@ -1,0 +1,120 @@
+// quorrin-reference: draws a preset's attractor by the chaos game on the CPU and writes it as the
+// reference picture that quorrin measures its SNR against.
+#include "app/settings.h"
+#include "ifs/presets.h"
+#include "measure/chaos_game.h"
+#include "measure/reference.h"
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+namespace {
+
+const char* const usage =
+    "Usage: quorrin-reference [options]\n"
+    "Draws a preset's attractor by the chaos game and writes it as a reference picture for quorrin.\n"
+    "\n"
+    "  --preset N     preset 0 to 6 (default 3, the one quorrin starts with)\n"
+    "  --size WxH     picture size (default 1000x800, quorrin's window)\n"
+    "  --spp N        samples per pixel (default 200)\n"
+    "  --threads N    threads (default: all cores)\n"
+    "  --seed S       random seed (default 1); the same seed and threads repeat a run\n"
+    "  --gamma G      tone exponent (default 4)\n"
+    "  --invert       negative picture; by default it follows the preset (negative when its\n"
+    "  --no-invert    exposure is below 0, as quorrin draws it)\n"
+    "  -o FILE        output file (default reference.ppm)\n"
+    "  --help         this text\n";
+
+[[noreturn]] void bad(const std::string& message) {
+    std::fprintf(stderr, "quorrin-reference: %s (see --help)\n", message.c_str());
+    std::exit(2);
+}
+
+// Whole-string numbers only: "12x" or "" are mistakes, not 12 or 0.
+long long integer(const char* text, const char* option, long long lo, long long hi) {
+    char* end = nullptr;
+    errno = 0;
+    long long v = std::strtoll(text, &end, 10);
+    if (errno || end == text || *end || v < lo || v > hi)
+        bad(std::string(option) + " needs a whole number from " + std::to_string(lo) + " to " +
+            std::to_string(hi) + ", not '" + text + "'");
+    return v;
+}
+
+double positive(const char* text, const char* option) {
+    char* end = nullptr;
+    double v = std::strtod(text, &end);
+    if (end == text || *end || !(v > 0) || v > 1e9)
+        bad(std::string(option) + " needs a positive number, not '" + text + "'");
+    return v;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    chaosOptions options;
+    options.threads = int(std::max(1u, std::thread::hardware_concurrency()));
+    options.progress = true;
+    int preset = 3, invert = -1; // -1: follow the preset
+    double gamma = 4;
+    const char* output = "reference.ppm";
+
+    for (int i = 1; i < argc; i++) {
+        std::string arg = argv[i];
+        auto value = [&]() -> const char* {
+            if (i + 1 >= argc) bad(arg + " needs a value");
+            return argv[++i];
+        };
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(usage, stdout);
+            return 0;
+        } else if (arg == "--preset") {
+            preset = int(integer(value(), "--preset", 0, presetCount - 1));
+        } else if (arg == "--size") {
+            const char* text = value();
+            std::string s = text;
+            size_t x = s.find('x');
+            if (x == std::string::npos) bad("--size needs WxH, such as 1000x800, not '" + s + "'");
+            options.width = int(integer(s.substr(0, x).c_str(), "--size width", 1, maxReferenceSide));
+            options.height = int(integer(s.substr(x + 1).c_str(), "--size height", 1, maxReferenceSide));
+        } else if (arg == "--spp") {
+            options.samplesPerPixel = positive(value(), "--spp");
+        } else if (arg == "--threads") {
+            options.threads = int(integer(value(), "--threads", 1, 1024));
+        } else if (arg == "--seed") {
+            options.seed = uint64_t(integer(value(), "--seed", 0, INT64_MAX));
+        } else if (arg == "--gamma") {
+            gamma = positive(value(), "--gamma");
+        } else if (arg == "--invert") {
+            invert = 1;
+        } else if (arg == "--no-invert") {
+            invert = 0;
+        } else if (arg == "-o") {
+            output = value();
+        } else {
+            bad("unknown option '" + arg + "'");
+        }
+    }
+
+    presetIndex = preset;
+    std::vector<xForm> maps = buildPreset(); // also sets the preset's exposure, whose sign picks the mode
+    bool negative = invert < 0 ? exposure < 0 : invert == 1;
+
+    chaosResult result = runChaosGame(maps, options);
+    std::vector<uint8_t> rgb = toneCounts(result.counts, gamma, negative);
+    if (!writeReference(output, options.width, options.height, rgb.data())) {
+        std::fprintf(stderr, "quorrin-reference: cannot write '%s': %s\n", output, std::strerror(errno));
+        return 1;
+    }
+    double rate = result.seconds > 0 ? result.samples / result.seconds : 0;
+    std::printf(
+        "Wrote %s: preset %d, %dx%d%s; %llu samples in %.2f s, %.1f M samples/s, %.1f M samples/s per "
+        "thread on %d threads\n",
+        output, preset, options.width, options.height, negative ? ", negative" : "",
+        (unsigned long long)result.samples, result.seconds, rate / 1e6, rate / 1e6 / options.threads,
+        options.threads);
+    return 0;
+}
