@@ -1,6 +1,7 @@
 #include "app/benchmark.h"
 #include "app/camera.h"
 #include "app/frame_loop.h"
+#include "app/panel.h"
 #include "app/settings.h"
 #include "ifs/ifs_list.h"
 #include "ifs/presets.h"
@@ -11,7 +12,7 @@ int main(int argc, char** argv) {
     glutInitWindowSize(1000, 800);
     glutInit(&argc, argv);
     glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH);
-    glutCreateWindow("Quorrin");
+    int window = glutCreateWindow("Quorrin");
     glewInit();
 
     commandLine options = parseCommandLine(argc, argv);
@@ -23,6 +24,8 @@ int main(int argc, char** argv) {
     glutKeyboardFunc(keyboardCallback);
     glutKeyboardUpFunc(keyboardUpCallback);
     glutSetKeyRepeat(GLUT_KEY_REPEAT_OFF);
+
+    createPanel(window); // the map groups are drawn from the slots each frame: nothing to add later
 
     xFormList = buildPreset();
 

@@ -1,3 +1,233 @@
 #include "app/panel.h"
+#include "app/camera.h"
+#include "app/settings.h"
+#include "ifs/ifs_list.h"
+#include <GL/glew.h>
+#include <GL/freeglut.h>
+#include <imgui.h>
+#include <backends/imgui_impl_glut.h>
+#include <backends/imgui_impl_opengl2.h>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 
-void refreshPanel() {}
+static int mainWindow = 0, panelWindow = 0;
+static int framesToDraw = 0;
+// GLUT reports a press and its release between two panel frames as nothing at all unless the release
+// waits for a frame that has seen the press.
+static bool pressUnseen[3], releasePending[3];
+static int releaseAt[2];
+
+bool clampToLimits(int& value, int lo, int hi) {
+    int clamped = std::clamp(value, lo, hi);
+    bool changed = clamped != value;
+    value = clamped;
+    return changed;
+}
+
+void refreshPanel() {
+    if (panelWindow) glutPostWindowRedisplay(panelWindow);
+}
+
+// Events settle over a few frames: hover states, releases, the scroll position.
+static void drawMoreFrames() {
+    framesToDraw = 3;
+    glutPostRedisplay();
+}
+
+namespace controls {
+
+bool changed = false;
+
+// An integer spinner: +/- steps of 1, typed values taken on Enter, limits (when lo <= hi) clamp.
+void intSpinner(const char* label, int& v, int lo = 1, int hi = 0) {
+    if (ImGui::InputInt(label, &v, 1, 1, ImGuiInputTextFlags_EnterReturnsTrue)) changed = true;
+    if (lo <= hi && clampToLimits(v, lo, hi)) changed = true;
+}
+
+// A float spinner: drag to change by about 1% of the value, double-click or Ctrl+click to type.
+void floatSpinner(const char* label, float& v) {
+    float speed = std::max(std::fabs(v) * 0.01f, 0.001f);
+    if (ImGui::DragFloat(label, &v, speed, 0.0f, 0.0f, "%.4f")) changed = true;
+}
+
+void checkbox(const char* label, int& v) {
+    bool b = v != 0;
+    if (ImGui::Checkbox(label, &b)) {
+        v = b;
+        changed = true;
+    }
+}
+
+bool rollout(const char* label) { return ImGui::CollapsingHeader(label, ImGuiTreeNodeFlags_DefaultOpen); }
+
+} // namespace controls
+
+static void drawControls() {
+    using namespace controls;
+    intSpinner("Preset", presetIndex, 0, 6);
+    checkbox("Animate", animate);
+    floatSpinner("Camera.z", cameraPos.z);
+    checkbox("Tune SNR", tuneRequested);
+    checkbox("Save Image", saveImage);
+    checkbox("Save SNR", saveSnr);
+    if (rollout("Rendering")) {
+        floatSpinner("*", tune.x);
+        floatSpinner("+", tune.y);
+        floatSpinner("gamma", tune.z);
+        floatSpinner("initoff", tune.w);
+        floatSpinner("bias", bias);
+        floatSpinner("exposure", exposure);
+        floatSpinner("color", colorAmount);
+        floatSpinner("texscale", texparams.z);
+        floatSpinner("tex X", texparams.x);
+        floatSpinner("tex Y", texparams.y);
+        floatSpinner("init grey", initGrey);
+        floatSpinner("init size", initSize);
+        intSpinner("firstlevel:2^", firstLevel, 0, 13);
+        intSpinner("lastlevel:2^", lastLevel, 0, 13);
+        intSpinner("iter/level", iterPerLevel);
+        checkbox("Per-vertex", perVertex);
+        intSpinner("vertices", vertexCount, 1, 2000);
+    }
+    for (int k = 0; k < panelMapCount; k++) {
+        char label[32];
+        std::snprintf(label, sizeof label, "Map %d", k);
+        ImGui::PushID(k);
+        if (rollout(label)) {
+            xForm& m = panelMaps[k];
+            intSpinner("Variation", m.variationIndex, 0, 18);
+            if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", m.selected().getName().c_str());
+            floatSpinner("Weight", m.weight);
+            floatSpinner("Scale", m.wvar);
+            floatSpinner("X.X", m.X.x);
+            floatSpinner("X.Y", m.X.y);
+            floatSpinner("Y.X", m.Y.x);
+            floatSpinner("Y.Y", m.Y.y);
+            floatSpinner("O.X", m.O.x);
+            floatSpinner("O.Y", m.O.y);
+        }
+        ImGui::PopID();
+    }
+}
+
+static void displayPanel() {
+    ImGui_ImplOpenGL2_NewFrame();
+    ImGui_ImplGLUT_NewFrame();
+    for (bool& unseen : pressUnseen) unseen = false;
+
+    ImGuiIO& io = ImGui::GetIO();
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(io.DisplaySize);
+    ImGui::Begin("Quorrin panel", nullptr,
+                 ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
+                     ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings);
+    ImGui::PushItemWidth(ImGui::GetWindowWidth() * 0.55f);
+    controls::changed = false;
+    drawControls();
+    ImGui::PopItemWidth();
+    ImGui::End();
+    ImGui::Render();
+
+    glViewport(0, 0, int(io.DisplaySize.x), int(io.DisplaySize.y));
+    glClearColor(0.12f, 0.12f, 0.14f, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
+    glutSwapBuffers();
+
+    if (controls::changed) glutPostWindowRedisplay(mainWindow);
+    for (int b = 0; b < 3; b++)
+        if (releasePending[b]) {
+            releasePending[b] = false;
+            const int glutButtons[3] = {GLUT_LEFT_BUTTON, GLUT_RIGHT_BUTTON, GLUT_MIDDLE_BUTTON};
+            ImGui_ImplGLUT_MouseFunc(glutButtons[b], GLUT_UP, releaseAt[0], releaseAt[1]);
+            framesToDraw = std::max(framesToDraw, 2);
+        }
+    if (framesToDraw > 0) {
+        framesToDraw--;
+        glutPostRedisplay();
+    }
+}
+
+static int buttonIndex(int button) {
+    return button == GLUT_LEFT_BUTTON     ? 0
+           : button == GLUT_RIGHT_BUTTON  ? 1
+           : button == GLUT_MIDDLE_BUTTON ? 2
+                                          : -1;
+}
+
+static void panelMouse(int button, int state, int x, int y) {
+    int b = buttonIndex(button);
+    if (b >= 0 && state == GLUT_UP && pressUnseen[b]) {
+        releasePending[b] = true;
+        releaseAt[0] = x;
+        releaseAt[1] = y;
+    } else {
+        ImGui_ImplGLUT_MouseFunc(button, state, x, y);
+        if (b >= 0 && state == GLUT_DOWN) pressUnseen[b] = true;
+    }
+    drawMoreFrames();
+}
+
+static void panelMotion(int x, int y) {
+    ImGui_ImplGLUT_MotionFunc(x, y);
+    drawMoreFrames();
+}
+static void panelWheel(int button, int dir, int x, int y) {
+    ImGui_ImplGLUT_MouseWheelFunc(button, dir, x, y);
+    drawMoreFrames();
+}
+static void panelKeyboard(unsigned char c, int x, int y) {
+    ImGui_ImplGLUT_KeyboardFunc(c, x, y);
+    drawMoreFrames();
+}
+static void panelKeyboardUp(unsigned char c, int x, int y) {
+    ImGui_ImplGLUT_KeyboardUpFunc(c, x, y);
+    drawMoreFrames();
+}
+static void panelSpecial(int key, int x, int y) {
+    ImGui_ImplGLUT_SpecialFunc(key, x, y);
+    drawMoreFrames();
+}
+static void panelSpecialUp(int key, int x, int y) {
+    ImGui_ImplGLUT_SpecialUpFunc(key, x, y);
+    drawMoreFrames();
+}
+static void panelReshape(int w, int h) {
+    ImGui_ImplGLUT_ReshapeFunc(w, h);
+    drawMoreFrames();
+}
+
+// The panel keeps the window's full height; the drawing keeps the whole window.
+static void reshapeMain(int w, int h) {
+    glViewport(0, 0, w, h);
+    glutSetWindow(panelWindow);
+    glutReshapeWindow(panelWidth, h);
+    glutSetWindow(mainWindow);
+    glutPostRedisplay(); // llvmpipe's first frame after a resize still has the old size
+    refreshPanel();
+}
+
+void createPanel(int window) {
+    mainWindow = window;
+    glutReshapeFunc(reshapeMain);
+    panelWindow = glutCreateSubWindow(mainWindow, 0, 0, panelWidth, glutGet(GLUT_WINDOW_HEIGHT));
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext();
+    ImGui::GetIO().IniFilename = nullptr; // the program keeps no files of its own
+    ImGui::StyleColorsDark();
+    ImGui_ImplGLUT_Init();
+    ImGui_ImplOpenGL2_Init();
+    // The backend keeps one global state, so its callbacks go on the panel alone.
+    glutDisplayFunc(displayPanel);
+    glutReshapeFunc(panelReshape);
+    glutMouseFunc(panelMouse);
+    glutMotionFunc(panelMotion);
+    glutPassiveMotionFunc(panelMotion);
+    glutMouseWheelFunc(panelWheel);
+    glutKeyboardFunc(panelKeyboard);
+    glutKeyboardUpFunc(panelKeyboardUp);
+    glutSpecialFunc(panelSpecial);
+    glutSpecialUpFunc(panelSpecialUp);
+    glutSetWindow(mainWindow);
+}

@@ -1,5 +1,14 @@
-// The control panel on the left of the window.
+// The control panel: a Dear ImGui subwindow on the left of the main window, every control bound to a
+// setting or a map slot and written in place.
 #pragma once
+
+constexpr int panelWidth = 270;
+
+// Creates the panel as a subwindow of the main window and makes the main window current again.
+void createPanel(int mainWindow);
 
 // Shows every bound variable's current value again, after code other than the panel wrote some.
 void refreshPanel();
+
+// Clamps an integer control's value into its limits; true when it had to.
+bool clampToLimits(int& value, int lo, int hi);

@@ -1,0 +1,64 @@
+// One row of the fidelity table, for the preset given: run in a folder whose reference.ppm is that
+// preset's chaos-game picture. Starts as the program does (preset 3, then the preset as a user steps
+// there), measures the SNR, times frames at the window's size, tunes, and prints
+// "preset <TAB> SNR at start <TAB> SNR after tuning <TAB> ms per frame".
+#include "app/camera.h"
+#include "app/settings.h"
+#include "ifs/ifs_list.h"
+#include "ifs/presets.h"
+#include "measure/autotune.h"
+#include "measure/reference.h"
+#include "render/final_output.h"
+#include "render/render_ifs.h"
+#include <GL/glew.h>
+#include <GL/freeglut.h>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+#include <vector>
+
+int main(int argc, char** argv) {
+    const int width = 1000, height = 800;
+    glutInitWindowSize(width, height);
+    glutInit(&argc, argv);
+    glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH);
+    glutCreateWindow("Quorrin");
+    glewInit();
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: fidelity_probe PRESET (in a folder with reference.ppm)\n");
+        return 2;
+    }
+    int preset = std::atoi(argv[1]);
+
+    // Shader dumps and the tuner's lines go to the log; the row goes to the real standard output.
+    std::fflush(stdout);
+    int row = dup(1);
+    if (!std::freopen("fidelity.log", "w", stdout)) return 1;
+
+    presetIndex = 3;
+    buildPreset();
+    presetIndex = preset;
+    xFormList = buildPreset();
+    viewOrient = cameraOrient;
+    if (!referenceAvailable()) return 1;
+
+    double start = measureSnr(renderIfs());
+    std::vector<double> ms;
+    for (int i = 0; i < 11; i++) {
+        glFinish();
+        auto t0 = std::chrono::steady_clock::now();
+        drawFinalOutput(renderIfs(), width, height);
+        glutSwapBuffers();
+        glFinish();
+        ms.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    }
+    std::sort(ms.begin(), ms.end());
+    double tuned = autotune();
+
+    std::fflush(stdout);
+    dprintf(row, "%d\t%.2f\t%.2f\t%.0f\n", preset, start, tuned, ms[ms.size() / 2]);
+    return 0;
+}

@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# The panel driven as a user drives it, with synthetic clicks and keys on the test display: its labels
+# show, "Preset" + and a typed value switch presets (a typed 9 clamps to 6), a map's "Variation" typed
+# 18 makes that map cosine (drawn by the forward pass), and "Save Image" writes the pair and unticks.
+set -u
+quorrin=$1
+work=$(mktemp -d)
+trap 'kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
+cd "$work"
+fail() { echo "FAIL: $*"; cp log /tmp/quorrin-panel-test.log 2>/dev/null; exit 1; }
+
+# Waits until the log has grown a line matching $1 after byte offset $2.
+waitFor() {
+    for _ in $(seq 600); do
+        tail -c +"$(($2 + 1))" log | grep -q -- "$1" && return 0
+        kill -0 "$pid" 2>/dev/null || fail "quorrin ended early"
+        sleep 0.1
+    done
+    fail "no '$1' within 60 s"
+}
+mark() { stat -c %s log; }
+
+# The panel's layout with Dear ImGui's default style: rows of 19 pixels plus 4 of spacing, from 8.
+row() { echo $((8 + 23 * $1 + 9)); }
+PRESET=0 SAVE_IMAGE=4 MAP0_VARIATION=25
+FIELD_X=50 PLUS_X=147 BOX_X=17
+
+"$quorrin" >log 2>&1 </dev/null &
+pid=$!
+waitFor "msec/frame" 0
+window=$(xdotool search --sync --name '^Quorrin$' | head -1)
+click() { xdotool mousemove --window "$window" "$1" "$2" click 1; }
+typeInto() { # replaces the text of the field at ($1, $2) and presses Enter
+    click "$1" "$2"
+    sleep 0.3
+    xdotool key ctrl+a
+    xdotool type --delay 50 "$3"
+    xdotool key Return
+}
+shot() { import -window "$window" "$1"; }
+
+# Labels: light text on the panel's dark background in the label column, the drawing beside it.
+shot start.png
+text=$(convert start.png -crop 110x560+155+0 -colorspace gray -threshold 60% -format '%[fx:mean]' info:)
+background=$(convert start.png -crop 1x1+2+400 -format '%[fx:int(255*r)],%[fx:int(255*g)],%[fx:int(255*b)]' info:)
+echo "label text fraction $text, panel background $background"
+awk -v t="$text" 'BEGIN { exit !(t > 0.01 && t < 0.4) }' || fail "no labels in the panel"
+[ "$background" = "16,16,16" ] || fail "no panel at the left: $background"
+
+# "Preset" +: preset 4, whose two linear maps need a new per-pixel program.
+m=$(mark)
+click $PLUS_X "$(row $PRESET)"
+waitFor "per-pixel inverse" "$m"
+waitFor "msec/frame" "$m"
+
+# Typed 9 becomes 6: preset 6's spherical maps appear in the next program.
+m=$(mark)
+typeInto $FIELD_X "$(row $PRESET)" 9
+waitFor "return f0(p/r2);" "$m"
+waitFor "msec/frame" "$m"
+
+# Map 0's variation typed 18: cosine has no inverse, so the forward pass builds its program.
+m=$(mark)
+typeInto $FIELD_X "$(row $MAP0_VARIATION)" 18
+waitFor "per-vertex maps" "$m"
+tail -c +"$((m + 1))" log | grep -q "cosh(t.y)" || fail "the forward program is not cosine's"
+
+# "Save Image": the pair is written in the next frame, and the box shows unticked again.
+shot before.png
+m=$(mark)
+click $BOX_X "$(row $SAVE_IMAGE)"
+waitFor "Saved PPM image to 'image001.ppm'" "$m"
+grep -q "Saved PPM image to 'tex001.ppm'" log || fail "no texture image"
+[ "$(head -c 15 image001.ppm | head -2 | tail -1)" = "2048 2048" ] || fail "image001.ppm is not 2048 x 2048"
+xdotool mousemove --window "$window" 262 790 # off the box, so it is not drawn hovered
+sleep 1
+shot after.png
+box="19x19+8+$(($(row $SAVE_IMAGE) - 9))"
+convert before.png -crop "$box" +repage box-before.png
+convert after.png -crop "$box" +repage box-after.png
+diff=$(compare -metric AE box-before.png box-after.png null: 2>&1 || true)
+echo "pixels of the Save Image box that differ from before the click: $diff"
+[ "$diff" = "0" ] || fail "the Save Image box does not show unticked"
+echo ok
