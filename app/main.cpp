@@ -3,17 +3,14 @@
 #include "app/frame_loop.h"
 #include "app/panel.h"
 #include "app/settings.h"
+#include "app/window.h"
 #include "ifs/ifs_list.h"
 #include "ifs/presets.h"
 #include <GL/glew.h>
 #include <GL/freeglut.h>
 
 int main(int argc, char** argv) {
-    glutInitWindowSize(1000, 800);
-    glutInit(&argc, argv);
-    glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH);
-    int window = glutCreateWindow("Quorrin");
-    glewInit();
+    int window = openMainWindow(&argc, argv, 1000, 800);
 
     commandLine options = parseCommandLine(argc, argv);
     if (options.vertex) perVertex = 1;

@@ -10,6 +10,7 @@
 #include "measure/reference.h"
 #include "render/final_output.h"
 #include "render/render_ifs.h"
+#include "app/window.h"
 #include <GL/glew.h>
 #include <GL/freeglut.h>
 #include <algorithm>
@@ -21,11 +22,7 @@
 
 int main(int argc, char** argv) {
     const int width = 1000, height = 800;
-    glutInitWindowSize(width, height);
-    glutInit(&argc, argv);
-    glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH);
-    glutCreateWindow("Quorrin");
-    glewInit();
+    openMainWindow(&argc, argv, width, height);
     if (argc < 2) {
         std::fprintf(stderr, "usage: fidelity_probe PRESET (in a folder with reference.ppm)\n");
         return 2;

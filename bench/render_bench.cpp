@@ -5,6 +5,7 @@
 #include "ifs/presets.h"
 #include "render/final_output.h"
 #include "render/render_ifs.h"
+#include "app/window.h"
 #include <GL/glew.h>
 #include <GL/freeglut.h>
 #include <algorithm>
@@ -45,11 +46,7 @@ template <class F> void quietly(F work) {
 
 int main(int argc, char** argv) {
     const int width = 1000, height = 800, frames = 25, runs = 9;
-    glutInitWindowSize(width, height);
-    glutInit(&argc, argv);
-    glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH);
-    glutCreateWindow("Quorrin");
-    glewInit();
+    openMainWindow(&argc, argv, width, height);
 
     presetIndex = 3;
     xFormList = buildPreset();

@@ -3,17 +3,6 @@
 
 namespace {
 
-xForm makeMap(int position, float weight, vec2 x, vec2 y, vec2 o, float wvar, const variation& v) {
-    xForm m(std::to_string(position));
-    m.weight = weight;
-    m.X = x;
-    m.Y = y;
-    m.O = o;
-    m.wvar = wvar;
-    m.variationIndex = findVariation(&v);
-    return m;
-}
-
 void setTexture(float x, float y, float z) {
     texparams.x = x;
     texparams.y = y;
@@ -35,20 +24,20 @@ std::vector<xForm> buildPreset() {
     case 0:
         setTexture(0, 0, 0.25f);
         setTone(-1.6f, 0.55f, 0.4f, 66);
-        return {makeMap(0, 0.4f, {1, -1}, {0.5f, 0.5f}, {0.6f, -3}, 1, polarVariation),
-                makeMap(1, 0.3f, {1, 0}, {0, 1}, {-1.995f, 0}, 1, linearVariation),
-                makeMap(2, 0.3f, {-0.2f, 0.4f}, {-0.4f, -0.3f}, {-1, -1.3f}, 1.8f, sphericalVariation)};
+        return {makeMap("0", 0.4f, {1, -1}, {0.5f, 0.5f}, {0.6f, -3}, 1, polarVariation),
+                makeMap("1", 0.3f, {1, 0}, {0, 1}, {-1.995f, 0}, 1, linearVariation),
+                makeMap("2", 0.3f, {-0.2f, 0.4f}, {-0.4f, -0.3f}, {-1, -1.3f}, 1.8f, sphericalVariation)};
     case 1:
         setTexture(0, 0, 0.25f);
         setTone(-1.5f, 0.3f, 0.1f, 66);
-        return {makeMap(0, 0.5f, {1, 0}, {0, 1}, {0, 0}, 1, hyperbolicVariation),
-                makeMap(1, 0.5f, {0.8f, 0.4f}, {-0.4f, 0.8f}, {-1, 0.3f}, 1, linearVariation)};
+        return {makeMap("0", 0.5f, {1, 0}, {0, 1}, {0, 0}, 1, hyperbolicVariation),
+                makeMap("1", 0.5f, {0.8f, 0.4f}, {-0.4f, 0.8f}, {-1, 0.3f}, 1, linearVariation)};
     case 2:
         setTexture(0, 0, 0.25f);
         setTone(-1.5f, 0.3f, 0.1f, 66);
-        return {makeMap(0, 0.5f, {1, 0}, {0, 1}, {0, 0}, 0.5f, fisheyeVariation),
-                makeMap(1, 0.4f, {0.8f, 0.4f}, {-0.4f, 0.8f}, {-1, 0.3f}, 1, linearVariation),
-                makeMap(2, 0.1f, {1, 1}, {-1, 1}, {0, 0}, 3.2f, hyperbolicVariation)};
+        return {makeMap("0", 0.5f, {1, 0}, {0, 1}, {0, 0}, 0.5f, fisheyeVariation),
+                makeMap("1", 0.4f, {0.8f, 0.4f}, {-0.4f, 0.8f}, {-1, 0.3f}, 1, linearVariation),
+                makeMap("2", 0.1f, {1, 1}, {-1, 1}, {0, 0}, 3.2f, hyperbolicVariation)};
     case 3:
         setTexture(0.45f, -0.745f, 0.343f);
         tune = {1.175f, 0.0f, 0.854f, 0.133f};
@@ -57,19 +46,19 @@ std::vector<xForm> buildPreset() {
         firstLevel = 4;
         lastLevel = 11;
         iterPerLevel = 3;
-        return {makeMap(0, 0.333f, {0, 0.5f}, {0.5f, 0}, {0, 0}, 1, swirlVariation),
-                makeMap(1, 0.333f, {0.5f, 0}, {0, 0.5f}, {1.3f, 0}, 1, linearVariation),
-                makeMap(2, 0.333f, {0.5f, 0}, {0, 0.5f}, {0.39f, -1.3f}, 1, linearVariation)};
+        return {makeMap("0", 0.333f, {0, 0.5f}, {0.5f, 0}, {0, 0}, 1, swirlVariation),
+                makeMap("1", 0.333f, {0.5f, 0}, {0, 0.5f}, {1.3f, 0}, 1, linearVariation),
+                makeMap("2", 0.333f, {0.5f, 0}, {0, 0.5f}, {0.39f, -1.3f}, 1, linearVariation)};
     case 4:
         setTexture(0, 0, 0.82f);
         setTone(1.35f, 0, 1.0f, 1.0f);
-        return {makeMap(0, 0.5f, {1.5f, 0}, {0, 0.2f}, {0.25f, -0.4f}, 1, linearVariation),
-                makeMap(1, 0.5f, {0, 0.8f}, {0.8f, 0}, {0, 0}, 1, linearVariation)};
+        return {makeMap("0", 0.5f, {1.5f, 0}, {0, 0.2f}, {0.25f, -0.4f}, 1, linearVariation),
+                makeMap("1", 0.5f, {0, 0.8f}, {0.8f, 0}, {0, 0}, 1, linearVariation)};
     case 5:
         setTexture(0, 0, 0.95f);
         setTone(-1.0f, 0.4f, 0.1f, 66);
-        return {makeMap(0, 0.33f, {-0.1f, 1}, {1, 0.1f}, {0.32f, -1}, 1, hyperbolicVariation),
-                makeMap(1, 1.3f, {1, -0.3f}, {0.3f, 1}, {0, 0}, 2, sinusoidalVariation)};
+        return {makeMap("0", 0.33f, {-0.1f, 1}, {1, 0.1f}, {0.32f, -1}, 1, hyperbolicVariation),
+                makeMap("1", 1.3f, {1, -0.3f}, {0.3f, 1}, {0, 0}, 2, sinusoidalVariation)};
     case 6: {
         setTexture(0, 0, 0.9f);
         tune.x = 0.0582f;

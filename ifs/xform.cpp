@@ -5,6 +5,17 @@
 
 int nextMapId = 0;
 
+xForm makeMap(std::string name, float weight, vec2 X, vec2 Y, vec2 O, float wvar, const variation& v) {
+    xForm m(std::move(name));
+    m.weight = weight;
+    m.X = X;
+    m.Y = Y;
+    m.O = O;
+    m.wvar = wvar;
+    m.variationIndex = findVariation(&v);
+    return m;
+}
+
 void xForm::setFromText(float mapWeight, const variation& v, const char* text) {
     name = std::to_string(nextMapId++);
     weight = mapWeight;

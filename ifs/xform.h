@@ -44,3 +44,6 @@ class xForm final : public variation {
 };
 
 extern int nextMapId;
+
+// A map from its parts; the variation is named by its instance.
+xForm makeMap(std::string name, float weight, vec2 X, vec2 Y, vec2 O, float wvar, const variation& v);

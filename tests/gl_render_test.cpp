@@ -103,14 +103,7 @@ float toPlane(float s, float centre) {
 }
 
 xForm map(const variation& v, vec2 x, vec2 y, vec2 o, float wvar) {
-    xForm m("0");
-    m.weight = 0.7f;
-    m.X = x;
-    m.Y = y;
-    m.O = o;
-    m.wvar = wvar;
-    m.variationIndex = findVariation(&v);
-    return m;
+    return makeMap("0", 0.7f, x, y, o, wvar, v);
 }
 
 void setPassSettings() {

@@ -12,13 +12,7 @@ vec4 record(const vec2& q) {
 }
 
 xForm map(vec2 x, vec2 y, vec2 o, float wvar, const variation& v) {
-    xForm m("3");
-    m.X = x;
-    m.Y = y;
-    m.O = o;
-    m.wvar = wvar;
-    m.variationIndex = findVariation(&v);
-    return m;
+    return makeMap("3", 0, x, y, o, wvar, v);
 }
 } // namespace
 

@@ -8,6 +8,7 @@
 #include "render/final_output.h"
 #include "render/render_ifs.h"
 #include "render/render_target.h"
+#include "app/window.h"
 #include <GL/glew.h>
 #include <GL/freeglut.h>
 #include <cstdio>
@@ -15,11 +16,7 @@
 
 int main(int argc, char** argv) {
     const int width = 1000, height = 800;
-    glutInitWindowSize(width, height);
-    glutInit(&argc, argv);
-    glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH);
-    glutCreateWindow("Quorrin");
-    glewInit();
+    openMainWindow(&argc, argv, width, height);
     perVertex = argc > 1 && std::strcmp(argv[1], "-vertex") == 0;
 
     presetIndex = 3;
