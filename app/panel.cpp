@@ -10,13 +10,35 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
+#include <vector>
 
 static int mainWindow = 0, panelWindow = 0;
 static int framesToDraw = 0;
-// GLUT reports a press and its release between two panel frames as nothing at all unless the release
-// waits for a frame that has seen the press.
-static bool pressUnseen[3], releasePending[3];
-static int releaseAt[2];
+// The backend only records what is held down, so a press and its release between two panel frames (a
+// quick click or key on a busy machine) would vanish. A release waits for a frame that saw its press.
+struct heldInput {
+    int kind; // 0 mouse button, 1 character key, 2 special key
+    int code;
+};
+static std::vector<heldInput> unseenPresses;
+static std::vector<std::function<void()>> deferredReleases;
+
+static bool pressUnseen(heldInput in) {
+    for (const heldInput& u : unseenPresses)
+        if (u.kind == in.kind && u.code == in.code) return true;
+    return false;
+}
+
+// Delivers a press at once and a release either at once or after the next frame.
+static void deliver(heldInput in, bool press, std::function<void()> forward) {
+    if (!press && pressUnseen(in)) {
+        deferredReleases.push_back(std::move(forward));
+        return;
+    }
+    forward();
+    if (press) unseenPresses.push_back(in);
+}
 
 bool clampToLimits(int& value, int lo, int hi) {
     int clamped = std::clamp(value, lo, hi);
@@ -114,7 +136,7 @@ static void drawControls() {
 static void displayPanel() {
     ImGui_ImplOpenGL2_NewFrame();
     ImGui_ImplGLUT_NewFrame();
-    for (bool& unseen : pressUnseen) unseen = false;
+    unseenPresses.clear();
 
     ImGuiIO& io = ImGui::GetIO();
     ImGui::SetNextWindowPos(ImVec2(0, 0));
@@ -136,36 +158,20 @@ static void displayPanel() {
     glutSwapBuffers();
 
     if (controls::changed) glutPostWindowRedisplay(mainWindow);
-    for (int b = 0; b < 3; b++)
-        if (releasePending[b]) {
-            releasePending[b] = false;
-            const int glutButtons[3] = {GLUT_LEFT_BUTTON, GLUT_RIGHT_BUTTON, GLUT_MIDDLE_BUTTON};
-            ImGui_ImplGLUT_MouseFunc(glutButtons[b], GLUT_UP, releaseAt[0], releaseAt[1]);
-            framesToDraw = std::max(framesToDraw, 2);
-        }
+    if (!deferredReleases.empty()) {
+        std::vector<std::function<void()>> releases;
+        releases.swap(deferredReleases);
+        for (auto& release : releases) release();
+        framesToDraw = std::max(framesToDraw, 2);
+    }
     if (framesToDraw > 0) {
         framesToDraw--;
         glutPostRedisplay();
     }
 }
 
-static int buttonIndex(int button) {
-    return button == GLUT_LEFT_BUTTON     ? 0
-           : button == GLUT_RIGHT_BUTTON  ? 1
-           : button == GLUT_MIDDLE_BUTTON ? 2
-                                          : -1;
-}
-
 static void panelMouse(int button, int state, int x, int y) {
-    int b = buttonIndex(button);
-    if (b >= 0 && state == GLUT_UP && pressUnseen[b]) {
-        releasePending[b] = true;
-        releaseAt[0] = x;
-        releaseAt[1] = y;
-    } else {
-        ImGui_ImplGLUT_MouseFunc(button, state, x, y);
-        if (b >= 0 && state == GLUT_DOWN) pressUnseen[b] = true;
-    }
+    deliver({0, button}, state == GLUT_DOWN, [=] { ImGui_ImplGLUT_MouseFunc(button, state, x, y); });
     drawMoreFrames();
 }
 
@@ -178,19 +184,19 @@ static void panelWheel(int button, int dir, int x, int y) {
     drawMoreFrames();
 }
 static void panelKeyboard(unsigned char c, int x, int y) {
-    ImGui_ImplGLUT_KeyboardFunc(c, x, y);
+    deliver({1, c}, true, [=] { ImGui_ImplGLUT_KeyboardFunc(c, x, y); });
     drawMoreFrames();
 }
 static void panelKeyboardUp(unsigned char c, int x, int y) {
-    ImGui_ImplGLUT_KeyboardUpFunc(c, x, y);
+    deliver({1, c}, false, [=] { ImGui_ImplGLUT_KeyboardUpFunc(c, x, y); });
     drawMoreFrames();
 }
 static void panelSpecial(int key, int x, int y) {
-    ImGui_ImplGLUT_SpecialFunc(key, x, y);
+    deliver({2, key}, true, [=] { ImGui_ImplGLUT_SpecialFunc(key, x, y); });
     drawMoreFrames();
 }
 static void panelSpecialUp(int key, int x, int y) {
-    ImGui_ImplGLUT_SpecialUpFunc(key, x, y);
+    deliver({2, key}, false, [=] { ImGui_ImplGLUT_SpecialUpFunc(key, x, y); });
     drawMoreFrames();
 }
 static void panelReshape(int w, int h) {
