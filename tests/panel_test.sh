@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The panel driven as a user drives it, with synthetic clicks and keys on the test display: its labels
 # show, "Preset" + and a typed value switch presets (a typed 9 clamps to 6), a map's "Variation" typed
-# 18 makes that map cosine (drawn by the forward pass), and "Save Image" writes the pair and unticks.
+# 18 makes that map cosine (drawn by the forward pass), "Save Image" writes the pair and unticks, and
+# the wheel scrolls the panel.
 set -u
 quorrin=$1
 work=$(mktemp -d)
@@ -81,4 +82,14 @@ convert after.png -crop "$box" +repage box-after.png
 diff=$(compare -metric AE box-before.png box-after.png null: 2>&1 || true)
 echo "pixels of the Save Image box that differ from before the click: $diff"
 [ "$diff" = "0" ] || fail "the Save Image box does not show unticked"
+
+# The ten maps do not fit: the mouse wheel scrolls the panel, so its top rows change.
+for _ in 1 2 3 4 5; do xdotool click 5; sleep 0.2; done
+sleep 1
+shot scrolled.png
+convert after.png -crop 250x200+0+0 +repage top-before.png
+convert scrolled.png -crop 250x200+0+0 +repage top-after.png
+moved=$(compare -metric AE top-before.png top-after.png null: 2>&1 || true)
+echo "pixels of the panel's top that changed on scrolling: $moved"
+[ "$moved" -gt 1000 ] || fail "the wheel does not scroll the panel"
 echo ok
