@@ -40,7 +40,8 @@ static void deliver(heldInput in, bool press, std::function<void()> forward) {
     if (press) unseenPresses.push_back(in);
 }
 
-bool clampToLimits(int& value, int lo, int hi) {
+// Clamps an integer control's value into its limits; true when it had to.
+static bool clampToLimits(int& value, int lo, int hi) {
     int clamped = std::clamp(value, lo, hi);
     bool changed = clamped != value;
     value = clamped;

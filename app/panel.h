@@ -9,6 +9,3 @@ void createPanel(int mainWindow);
 
 // Shows every bound variable's current value again, after code other than the panel wrote some.
 void refreshPanel();
-
-// Clamps an integer control's value into its limits; true when it had to.
-bool clampToLimits(int& value, int lo, int hi);
