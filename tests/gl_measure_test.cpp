@@ -9,6 +9,7 @@
 #include "render/final_output.h"
 #include "render/render_ifs.h"
 #include "render/render_target.h"
+#include "gl_test.h"
 #include <gtest/gtest.h>
 #include <cmath>
 #include <cstdlib>
@@ -17,6 +18,11 @@
 #include <sstream>
 #include <unistd.h>
 #include <vector>
+
+using Autotune = GlTest;
+using Benchmark = GlTest;
+using MeasureSnr = GlTest;
+using MissingReference = GlTest;
 
 namespace {
 
@@ -60,7 +66,7 @@ std::string fileText(const char* path) {
 
 } // namespace
 
-TEST(MeasureSnr, ARenderMatchesItsOwnReferenceExactly) {
+TEST_F(MeasureSnr, ARenderMatchesItsOwnReferenceExactly) {
     enterEmptyFolder();
     startUpPresetAtSmallLevels();
     writeReferenceFromRender(120, 72); // not square: the output takes the reference's aspect
@@ -77,7 +83,7 @@ TEST(MeasureSnr, ARenderMatchesItsOwnReferenceExactly) {
 
 // Render a reference at known settings, move two of them away, tune: the SNR must rise and both settings
 // come back towards the truth.
-TEST(Autotune, RecoversPerturbedSettings) {
+TEST_F(Autotune, RecoversPerturbedSettings) {
     enterEmptyFolder();
     startUpPresetAtSmallLevels();
     writeReferenceFromRender(100, 80);
@@ -93,7 +99,7 @@ TEST(Autotune, RecoversPerturbedSettings) {
     EXPECT_LT(std::fabs(tune.z - trueGamma), 0.15f * trueGamma / 2) << tune.z;
 }
 
-TEST(Benchmark, OneRealRow) {
+TEST_F(Benchmark, OneRealRow) {
     enterEmptyFolder();
     startUpPresetAtSmallLevels();
     writeReferenceFromRender(50, 40);
@@ -105,7 +111,7 @@ TEST(Benchmark, OneRealRow) {
         << row;
 }
 
-TEST(MissingReference, FrameSwitchesSaveSnrOffAndTuningLeavesSettings) {
+TEST_F(MissingReference, FrameSwitchesSaveSnrOffAndTuningLeavesSettings) {
     enterEmptyFolder();
     saveSnr = 1;
     tuneRequested = 1;

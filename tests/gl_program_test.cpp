@@ -1,9 +1,13 @@
 #include "ifs/xform.h"
 #include "shaders/glsl_prelude.h"
 #include "shaders/program.h"
+#include "gl_test.h"
 #include <gtest/gtest.h>
 #include <cstdio>
 #include <unistd.h>
+
+using BuildProgram = GlTest;
+using GlContext = GlTest;
 
 namespace {
 const char* const vertex =
@@ -17,19 +21,18 @@ void withReportsOnStderr() {
 }
 } // namespace
 
-TEST(GlContext, HasGlslAndFramebufferObjects) {
+TEST_F(GlContext, HasGlslAndFramebufferObjects) {
     EXPECT_NE(glUseProgramObjectARB, nullptr);
     EXPECT_NE(glGenFramebuffersEXT, nullptr);
     EXPECT_NE(glGenerateMipmapEXT, nullptr);
 }
 
-TEST(BuildProgram, LinksAShaderThatUsesThePreludeAndAFloatCast) {
+TEST_F(BuildProgram, LinksAShaderThatUsesThePreludeAndAFloatCast) {
     std::string fragment = "varying vec2 destcoords; " + glslPrelude +
                            " void main(void) { float r=pow((float)length(destcoords),(float)1.0/sin(0.5)); "
                            "gl_FragColor = vec4(TXfmPL(PLfmTX(destcoords)), atan2(r,1.0), cosh(r)); }";
     GLhandleARB program = buildProgram(vertex, fragment.c_str());
     EXPECT_NE(program, 0u);
-    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
 TEST(BuildProgramDeathTest, CompileFailureReportsTheWholeSourceAndEndsAtEndOfInput) {

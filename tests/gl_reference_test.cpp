@@ -7,11 +7,14 @@
 #include "render/final_output.h"
 #include "render/render_ifs.h"
 #include "render/render_target.h"
+#include "gl_test.h"
 #include <gtest/gtest.h>
 #include <cmath>
 #include <cstdlib>
 #include <unistd.h>
 #include <vector>
+
+using ReferenceView = GlTest;
 
 namespace {
 
@@ -55,7 +58,7 @@ std::pair<double, double> brightestSpot(const std::vector<uint8_t>& picture, int
 
 // A reference at the window's size and a frame at start-up line up pixel for pixel: one linear map
 // contracting to (0.6022, -0.4026) lights pixel (620, 319) in both.
-TEST(ReferenceView, SinglePointLinesUpWithTheGpuPicture) {
+TEST_F(ReferenceView, SinglePointLinesUpWithTheGpuPicture) {
     startUp();
     xForm m("0");
     m.weight = 0.26f / exposure; // with "color" 0 the map's colour is the affine area plus the guard:
@@ -79,7 +82,7 @@ TEST(ReferenceView, SinglePointLinesUpWithTheGpuPicture) {
 
 // The GPU picture of the start-up preset at small levels against a small chaos-game reference of the
 // same view: the attractor must be where the reference has it.
-TEST(ReferenceView, StartUpPresetAgainstAChaosReference) {
+TEST_F(ReferenceView, StartUpPresetAgainstAChaosReference) {
     std::string dir = testing::TempDir() + "quorrinXXXXXX";
     ASSERT_NE(mkdtemp(dir.data()), nullptr);
     ASSERT_EQ(chdir(dir.c_str()), 0);

@@ -2,8 +2,11 @@
 #include "ifs/ifs_list.h"
 #include "ifs/presets.h"
 #include "render/render_ifs.h"
+#include "gl_test.h"
 #include <gtest/gtest.h>
 #include <vector>
+
+using RenderIfs = GlTest;
 
 namespace {
 
@@ -33,7 +36,7 @@ GLint boundFramebuffer() {
 
 } // namespace
 
-TEST(RenderIfs, WhichTextureComesBack) {
+TEST_F(RenderIfs, WhichTextureComesBack) {
     struct {
         int first, last, iterations, pair; // pair -1: no texture (0)
     } cases[] = {
@@ -56,10 +59,9 @@ TEST(RenderIfs, WhichTextureComesBack) {
             EXPECT_EQ(got, c.iterations > 0 ? levelTextures[c.last][c.pair] : levelTextures[c.first][1]);
         EXPECT_EQ(boundFramebuffer(), 0);
     }
-    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
-TEST(RenderIfs, SeedIsACentredSquareOfTwiceTheGrey) {
+TEST_F(RenderIfs, SeedIsACentredSquareOfTwiceTheGrey) {
     useLevels(6, 6, 1);
     texparams.z = 0.25f;
     initSize = 2;
@@ -89,7 +91,7 @@ TEST(RenderIfs, SeedIsACentredSquareOfTwiceTheGrey) {
     EXPECT_NEAR(lit, 15.5 * 15.5, 32);
 }
 
-TEST(RenderIfs, BothPassesDrawTheAttractor) {
+TEST_F(RenderIfs, BothPassesDrawTheAttractor) {
     for (int vertex : {0, 1}) {
         useLevels(4, 7, 3);
         perVertex = vertex;

@@ -3,10 +3,15 @@
 #include "render/forward_pass.h"
 #include "render/inverse_pass.h"
 #include "render/render_ifs.h"
+#include "gl_test.h"
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cmath>
 #include <vector>
+
+using ForwardPass = GlTest;
+using InversePass = GlTest;
+using RenderPrograms = GlTest;
 
 namespace {
 
@@ -131,7 +136,7 @@ vec4 cpuSampler(const vec2& q) {
 
 } // namespace
 
-TEST(RenderPrograms, EveryVariationBuildsInBothPasses) {
+TEST_F(RenderPrograms, EveryVariationBuildsInBothPasses) {
     setPassSettings();
     Pass pass(blob);
     for (int v = 0; v < variationCount; v++) {
@@ -146,7 +151,7 @@ TEST(RenderPrograms, EveryVariationBuildsInBothPasses) {
 
 // One iteration of the GPU inverse pass against the same sum formed on the CPU from sampleInverse and
 // the area factors: decode, weight, sum, encode.
-TEST(InversePass, AgreesWithTheCpuForEveryInvertibleVariation) {
+TEST_F(InversePass, AgreesWithTheCpuForEveryInvertibleVariation) {
     setPassSettings();
     Pass pass(blob);
     for (int v = 0; v < variationCount; v++) {
@@ -187,7 +192,7 @@ TEST(InversePass, AgreesWithTheCpuForEveryInvertibleVariation) {
 // For maps whose density factor is 1 (a pure move: colour equal to the area guard plus the affine area)
 // the per-pixel pass writes the source value moved through the map, and so must the mesh of the
 // per-vertex pass, up to the forward pass's own area guard (1.0e-3 against 1.0e-2: 3.6% more here).
-TEST(ForwardPass, AgreesWithTheInversePassForPureMoves) {
+TEST_F(ForwardPass, AgreesWithTheInversePassForPureMoves) {
     setPassSettings();
     colorAmount = 0;
     bias = 0;
@@ -224,7 +229,7 @@ TEST(ForwardPass, AgreesWithTheInversePassForPureMoves) {
 
 // The per-vertex pass alone, for a map with a strongly varying area factor: each destination texel
 // must hold the source value at its preimage divided by the factor at that preimage's plane point.
-TEST(ForwardPass, DensityFactorIsTakenAtThePlanePoint) {
+TEST_F(ForwardPass, DensityFactorIsTakenAtThePlanePoint) {
     setPassSettings();
     colorAmount = 0;
     exposure = 1;
