@@ -28,6 +28,8 @@ set logscale x
 set key outside right
 set grid
 titles = "$titles"
-plot for [i=1:words(titles)] "$data" index (i-1) using 1:2 with linespoints pointsize 0.6 title word(titles, i)
+# Multilevel ranges dashed, so they stay apart from the single levels once the colours repeat.
+plot for [i=1:words(titles)] "$data" index (i-1) using 1:2 with linespoints pointsize 0.6 \
+    dashtype (strstrt(word(titles, i), "mg") ? 2 : 1) title word(titles, i)
 GNUPLOT
 echo "Wrote $out"
