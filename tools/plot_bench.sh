@@ -9,7 +9,8 @@ out=${2:-bench.png}
 command -v gnuplot >/dev/null || { echo "gnuplot is missing: apt-get install gnuplot-nox" >&2; exit 1; }
 
 data=$(mktemp)
-trap 'rm -f "$data"' EXIT
+script=$(mktemp)
+trap 'rm -f "$data" "$script"' EXIT
 # One gnuplot data block per family, in the file's order; the single "defaults" row is left out.
 awk -F'\t' '$1 != "defaults" && NF >= 4 {
         if ($1 != last) { if (n++) printf "\n\n"; printf "# %s\n", $1; last = $1 }
@@ -18,7 +19,16 @@ awk -F'\t' '$1 != "defaults" && NF >= 4 {
 titles=$(awk -F'\t' '$1 != "defaults" && NF >= 4 && $1 != last { printf "%s ", $1; last = $1 }' "$in")
 [ -n "$titles" ] || { echo "'$in' has no rows to plot." >&2; exit 1; }
 
-gnuplot <<GNUPLOT
+# One clause per family; multilevel ranges dashed, so they stay apart from single levels once colours repeat.
+clauses=""
+i=0
+for title in $titles; do
+    case $title in mg*) dash=2 ;; *) dash=1 ;; esac
+    clauses+="${clauses:+, }\"$data\" index $i using 1:2 with linespoints pointsize 0.6 dashtype $dash title \"$title\""
+    i=$((i + 1))
+done
+
+cat >"$script" <<GNUPLOT
 set terminal pngcairo size 1200,800 noenhanced
 set output "$out"
 set title "Quorrin benchmark: SNR against render time"
@@ -27,9 +37,7 @@ set ylabel "SNR (dB)"
 set logscale x
 set key outside right
 set grid
-titles = "$titles"
-# Multilevel ranges dashed, so they stay apart from the single levels once the colours repeat.
-plot for [i=1:words(titles)] "$data" index (i-1) using 1:2 with linespoints pointsize 0.6 \
-    dashtype (strstrt(word(titles, i), "mg") ? 2 : 1) title word(titles, i)
+plot $clauses
 GNUPLOT
+gnuplot "$script" # a script file, so that an error ends gnuplot with a failure status
 echo "Wrote $out"
