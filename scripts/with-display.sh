@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs a command with an X display: the one there is, or else a private Xvfb that is stopped afterwards.
 set -uo pipefail
-if [ -n "${DISPLAY:-}" ]; then
+if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
     exec "$@"
 fi
 
