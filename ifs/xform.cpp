@@ -24,6 +24,10 @@ void xForm::setFromText(float mapWeight, const variation& v, const char* text) {
     variationIndex = findVariation(&v);
 }
 
+bool sameShaderText(const xForm& a, const xForm& b) {
+    return a.variationIndex == b.variationIndex && a.name == b.name;
+}
+
 const variation& xForm::selected() const {
     if (variationIndex >= 0 && variationIndex < variationCount) return *variationTable[variationIndex];
     return *variationTable[0];

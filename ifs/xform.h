@@ -43,6 +43,10 @@ class xForm final : public variation {
     std::string getAreaCode() const override { return "NOOOO!!!!!  xForm::getAreaCode not implemented"; }
 };
 
+// Whether two maps generate the same GLSL text: it depends on the variation and on the name, which every
+// identifier carries; all other fields reach the shaders as uniforms.
+bool sameShaderText(const xForm& a, const xForm& b);
+
 extern int nextMapId;
 
 // A map from its parts; the variation is named by its instance.

@@ -73,9 +73,10 @@ bool referenceAvailable() {
 }
 
 void reportMissingReference(const char* whatStops) {
-    std::printf(
-        "No reference image 'reference.ppm' in this folder, so %s; make one with quorrin-reference.\n",
-        whatStops);
+    char folder[4096];
+    if (!getcwd(folder, sizeof folder)) std::snprintf(folder, sizeof folder, "this folder");
+    std::printf("No reference image 'reference.ppm' in %s, so %s; make one with quorrin-reference.\n", folder,
+                whatStops);
 }
 
 double snrDb(const uint8_t* ref, const uint8_t* output, size_t count) {

@@ -52,8 +52,7 @@ void drawFinalOutput(GLuint texture, int width, int height) {
     if (!finalOutputProgram) buildFinalOutputProgram();
     glUseProgramObjectARB(finalOutputProgram);
     glUniform1iARB(glGetUniformLocationARB(finalOutputProgram, "tex"), 0);
-    texparams.w = 1 / texparams.z;
-    glUniform4fvARB(glGetUniformLocationARB(finalOutputProgram, "texparams"), 1, &texparams.x);
+    uploadTexparams(finalOutputProgram);
     glUniform1fARB(colormodeLocation, exposure < 0 ? 0.0f : 1.0f);
     glUniform4fvARB(tuneLocation, 1, &tune.x);
     drawTexturedRect(mat4(1.0f), {-100, -100, 0.5f}, {100, 100, 0.5f});

@@ -48,15 +48,14 @@ void renderForwardMap(int i) {
         builtFor.resize(i + 1);
     }
     GLhandleARB& program = programs[i];
-    if (!program || builtFor[i].variationIndex != m.variationIndex || builtFor[i].name != m.name) {
+    if (!program || !sameShaderText(builtFor[i], m)) {
         builtFor[i] = m;
         if (program) glDeleteObjectARB(program);
         program = buildForwardProgram(m);
     }
     glUseProgramObjectARB(program);
     glUniform1iARB(glGetUniformLocationARB(program, "tex"), 0);
-    texparams.w = 1 / texparams.z;
-    glUniform4fvARB(glGetUniformLocationARB(program, "texparams"), 1, &texparams.x);
+    uploadTexparams(program);
     m.setUniforms(program);
     vec4 color = mapColor(i);
     glColor4fv(&color.x);

@@ -4,6 +4,7 @@
 #include "render/render_target.h"
 #include "shaders/glsl_prelude.h"
 #include "shaders/program.h"
+#include <algorithm>
 #include <cmath>
 
 static GLhandleARB cachedProgram = 0;
@@ -22,13 +23,8 @@ vec4 mapColor(int i) {
     return {k * c[0], k * c[1], k * c[2], 1.0f};
 }
 
-// The program depends on the variations and on the names, which its identifiers carry; everything else
-// arrives as uniforms.
 static bool sameStructure(const std::vector<xForm>& a, const std::vector<xForm>& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); i++)
-        if (a[i].variationIndex != b[i].variationIndex || a[i].name != b[i].name) return false;
-    return true;
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), sameShaderText);
 }
 
 static GLhandleARB buildInverseProgram() {
@@ -63,8 +59,7 @@ void renderInverseMaps() {
     GLhandleARB program = cachedProgram;
     glUseProgramObjectARB(program);
     glUniform1iARB(glGetUniformLocationARB(program, "tex"), 0);
-    texparams.w = 1 / texparams.z;
-    glUniform4fvARB(glGetUniformLocationARB(program, "texparams"), 1, &texparams.x);
+    uploadTexparams(program);
     const float mapBias[4] = {bias, bias, bias, 0.0f};
     glUniform4fvARB(glGetUniformLocationARB(program, "map_bias"), 1, mapBias);
     for (size_t i = 0; i < xFormList.size(); i++) {

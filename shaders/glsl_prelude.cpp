@@ -1,4 +1,5 @@
 #include "shaders/glsl_prelude.h"
+#include "app/settings.h"
 
 // The texture holds the whole plane: u = z(p - m), s = 0.5 + 0.5 u / sqrt(1 + u^2), and back.
 const std::string glslPrelude =
@@ -7,3 +8,8 @@ const std::string glslPrelude =
     "vec2 p) { return vec2(TXfmPL(p.x-texparams.x),TXfmPL(p.y-texparams.y)); } float PLfmTX(float s) { float "
     "u=2.0*s-1.0; return texparams.w*u/sqrt(1.0-u*u); } vec2 PLfmTX(const vec2 s) { return "
     "vec2(PLfmTX(s.x)+texparams.x,PLfmTX(s.y)+texparams.y); }";
+
+void uploadTexparams(GLhandleARB program) {
+    texparams.w = 1 / texparams.z;
+    glUniform4fvARB(glGetUniformLocationARB(program, "texparams"), 1, &texparams.x);
+}
