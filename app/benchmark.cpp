@@ -1,5 +1,7 @@
 #include "app/benchmark.h"
+#include "app/console.h"
 #include "app/settings.h"
+#include "measure/atomic_file.h"
 #include "measure/reference.h"
 #include "render/render_ifs.h"
 #include <GL/glew.h>
@@ -10,7 +12,16 @@
 #include <cstdlib>
 #include <cstring>
 
+// Written under a temporary name and renamed to "bench" when the run is complete; the rows of an
+// interrupted run stay in the temporary file.
+static atomicFile bench;
 static std::FILE* benchFile = nullptr;
+
+[[noreturn]] static void benchFailed(const std::string& reason) {
+    errorLine("Could not write 'bench' (%s); the benchmark stops.\n", reason.c_str());
+    if (benchFile) atomicDiscard(bench);
+    std::exit(1);
+}
 
 static double nowSeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -18,12 +29,9 @@ static double nowSeconds() {
 
 void benchMeasure(const char* format, int count) {
     if (!benchFile) {
-        benchFile = std::fopen("bench", "w");
-        if (!benchFile) {
-            std::printf("Could not open 'bench' for writing (%s); no benchmark was run.\n",
-                        std::strerror(errno));
-            std::exit(1);
-        }
+        std::string error;
+        if (!atomicOpen(bench, "bench", error)) benchFailed(error);
+        benchFile = bench.file;
     }
     std::fprintf(benchFile, format, count);
     double seconds[5];
@@ -40,7 +48,8 @@ void benchMeasure(const char* format, int count) {
     std::fprintf(benchFile, "\t%.2f", measureSnr(texture));
     std::fprintf(benchFile, "\t%.2f", measureSnr(texture));
     std::fprintf(benchFile, "\n");
-    std::fflush(benchFile);
+    errno = 0;
+    if (std::fflush(benchFile) != 0 || std::ferror(benchFile)) benchFailed(std::strerror(errno ? errno : EIO));
 }
 
 void runBenchmarkRows(void (*measure)(const char* format, int count)) {
@@ -70,5 +79,10 @@ void runBenchmark() {
         std::exit(1);
     }
     runBenchmarkRows(benchMeasure);
+    std::string error;
+    if (!atomicCommit(bench, error)) {
+        benchFile = nullptr;
+        benchFailed(error);
+    }
     std::exit(0);
 }

@@ -1,4 +1,5 @@
 #include "app/frame_loop.h"
+#include "app/console.h"
 #include "app/panel.h"
 #include "app/settings.h"
 #include "ifs/ifs_list.h"
@@ -77,6 +78,12 @@ void displayFrame() {
         }
     }
 
+    if (saveImage && !T) {
+        errorLine("Nothing saved: the first level (%d) is above the last (%d), so nothing was rendered.\n",
+                  firstLevel, lastLevel);
+        saveImage = 0;
+        refreshPanel();
+    }
     if (saveImage) {
         int n = 1 << lastLevel;
         bindOutputTarget(n, n);

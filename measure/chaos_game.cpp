@@ -50,6 +50,10 @@ bool viewPixel(vec2 p, int width, int height, int& column, int& row) {
     return true;
 }
 
+double chaosMemoryBytes(const chaosOptions& o) {
+    return double(o.width) * o.height * (sizeof(uint64_t) + sizeof(uint32_t) * std::max(1, o.threads) + 3);
+}
+
 chaosResult runChaosGame(const std::vector<xForm>& maps, const chaosOptions& options) {
     const int width = options.width, height = options.height, threads = std::max(1, options.threads);
     chaosResult result;

@@ -25,6 +25,9 @@ struct chaosResult {
 // world (x, y) shows the plane point (x, -y). False outside the picture.
 bool viewPixel(vec2 p, int width, int height, int& column, int& row);
 
+// The memory a run holds at its peak: the shared counts, each thread's own and the toned picture.
+double chaosMemoryBytes(const chaosOptions& options);
+
 // Each thread runs its own chain, seeded from the seed and its index, so a run repeats for the same
 // seed and thread count. Maps are chosen with probability proportional to their weight.
 chaosResult runChaosGame(const std::vector<xForm>& maps, const chaosOptions& options);

@@ -1,4 +1,5 @@
 #include "measure/reference.h"
+#include "app/console.h"
 #include "render/final_output.h"
 #include "render/render_target.h"
 #include <cmath>
@@ -10,59 +11,21 @@ static referenceImage reference;
 static bool referenceLoaded = false;
 static std::vector<uint8_t> readBack;
 
-referenceStatus readReference(const char* path, referenceImage& image, int& headerCount) {
-    std::FILE* file = std::fopen(path, "rb");
-    if (!file) return referenceStatus::missing;
-    int width = 0, height = 0;
-    headerCount = std::fscanf(file, "P6 # CREATOR: GIMP PNM Filter Version 1.1 %d %d 255", &width, &height);
-    // The size comes from outside: check it before it sizes an allocation.
-    if (headerCount != 2 || width <= 0 || height <= 0 || width > maxReferenceSide ||
-        height > maxReferenceSide) {
-        std::fclose(file);
-        return referenceStatus::badHeader;
-    }
-    std::fgetc(file); // the single whitespace byte after 255; raster bytes may look like whitespace too
-    image.width = width;
-    image.height = height;
-    image.picture.assign(size_t(width) * height, 0);
-    image.shortRaster = false;
-    for (int i = 0; i < height; i++)
-        for (int j = 0; j < width; j++) {
-            int rgb[3];
-            for (int& c : rgb) {
-                c = std::fgetc(file);
-                if (c == EOF) {
-                    c = 255;
-                    image.shortRaster = true;
-                }
-            }
-            image.picture[size_t(height - 1 - i) * width + j] = uint8_t(rgb[0]);
-        }
-    std::fclose(file);
-    return referenceStatus::ok;
-}
-
-bool writeReference(const char* path, int width, int height, const uint8_t* rgb) {
-    std::FILE* file = std::fopen(path, "wb");
-    if (!file) return false;
-    size_t bytes = size_t(width) * height * 3;
-    bool ok =
-        std::fprintf(file, "P6\n# CREATOR: GIMP PNM Filter Version 1.1\n%d %d\n255\n", width, height) > 0 &&
-        std::fwrite(rgb, 1, bytes, file) == bytes;
-    return std::fclose(file) == 0 && ok;
-}
-
 bool referenceAvailable() {
     if (referenceLoaded) return true;
     int n = 0;
-    switch (readReference("reference.ppm", reference, n)) {
+    referenceStatus status = readReference("reference.ppm", reference, n);
+    switch (status) {
     case referenceStatus::missing:
         return false;
     case referenceStatus::badHeader:
-        std::printf("Error reading reference image PPM header! (n=%d)\n", n);
+        errorLine("Error reading reference image PPM header! (n=%d)\n", n);
         std::exit(1);
     case referenceStatus::ok:
         break;
+    default:
+        errorLine("The reference image 'reference.ppm' %s.\n", referenceProblem(status));
+        std::exit(1);
     }
     std::printf("Read reference image at %d x %d pixels\n", reference.width, reference.height);
     if (reference.shortRaster)

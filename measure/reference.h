@@ -1,31 +1,13 @@
 // The reference picture that renderings are measured against, and the SNR of a rendering.
 #pragma once
+#include "measure/reference_file.h"
 #include <GL/glew.h>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-// Sides beyond this are not a picture but a broken or hostile header.
-constexpr int maxReferenceSide = 16384;
-
-struct referenceImage {
-    int width = 0, height = 0;
-    std::vector<uint8_t> picture; // the red byte of each pixel, bottom row first as GL reads
-    bool shortRaster = false;     // the file ended early; the missing bytes count as 255
-};
-
-enum class referenceStatus { ok, missing, badHeader };
-
-// Reads a reference file: the header "P6 # CREATOR: GIMP PNM Filter Version 1.1 W H 255", one
-// whitespace byte, then W x H RGB triples, top row first. headerCount is the scanf count of the header's
-// numbers (-1 when the file ends before the first).
-referenceStatus readReference(const char* path, referenceImage& image, int& headerCount);
-
-// Writes a file that readReference reads: rgb holds width x height triples, top row first.
-bool writeReference(const char* path, int width, int height, const uint8_t* rgb);
-
-// Loads "reference.ppm" once; false while there is none (a later call tries again). A bad header ends
-// the program.
+// Loads "reference.ppm" once; false while there is none (a later call tries again). A file that is there
+// but cannot be used (a bad header, a folder, unreadable, far shorter than declared) ends the program.
 bool referenceAvailable();
 // The one line that says the reference is missing and how to make one.
 void reportMissingReference(const char* whatStops);

@@ -54,7 +54,8 @@ void writeReferenceFromRender(int width, int height) {
     for (int row = 0; row < height; row++)
         std::copy_n(&bottomFirst[row * width * 3], width * 3, &topFirst[(height - 1 - row) * width * 3]);
     glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
-    ASSERT_TRUE(writeReference("reference.ppm", width, height, topFirst.data()));
+    std::string error;
+    ASSERT_TRUE(writeReference("reference.ppm", width, height, topFirst.data(), error)) << error;
 }
 
 std::string fileText(const char* path) {

@@ -95,7 +95,8 @@ TEST_F(ReferenceView, StartUpPresetAgainstAChaosReference) {
     o.samplesPerPixel = 400;
     o.threads = 4;
     std::vector<uint8_t> rgb = toneCounts(runChaosGame(xFormList, o).counts, 4, false);
-    ASSERT_TRUE(writeReference("reference.ppm", o.width, o.height, rgb.data()));
+    std::string error;
+    ASSERT_TRUE(writeReference("reference.ppm", o.width, o.height, rgb.data(), error)) << error;
 
     double snr = measureSnr(renderIfs());
     // Measured 4.23 dB with the preset's own tone curve, which is darker than the reference's. The same

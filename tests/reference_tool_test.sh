@@ -25,4 +25,20 @@ done
 
 "$tool" --size 4x3 --spp 1 -o /nonexistent-folder/r.ppm >/dev/null 2>err && fail "an unwritable file succeeded"
 grep -q "cannot write '/nonexistent-folder/r.ppm'" err || fail "unwritable: $(cat err)"
+# The output is checked before the run: an unwritable one fails at once, not after the chaos game.
+timeout 10 "$tool" --spp 100000 -o /nonexistent-folder/r.ppm >/dev/null 2>err
+[ $? -eq 1 ] || fail "an unwritable output was not refused before the run"
+
+# A disk that fills up: the good reference stays as it was and no partial file is left beside it.
+cp reference.ppm good.ppm
+(trap '' XFSZ; ulimit -f 16; exec "$tool" --size 200x200 --spp 1 -o reference.ppm) >/dev/null 2>err &&
+    fail "a write that could not finish succeeded"
+grep -q "cannot write 'reference.ppm': File too large" err || fail "full disk: $(cat err)"
+cmp -s reference.ppm good.ppm || fail "the good reference was damaged"
+[ -z "$(ls -A | grep partial)" ] || fail "a partial file was left: $(ls -A)"
+
+# A run the machine cannot hold is refused with its figure and a way out.
+"$tool" --threads 1024 --size 16384x16384 >/dev/null 2>err && fail "1 TB of counts was not refused"
+grep -q "needs [0-9]* MB, but only [0-9]* MB are free; use fewer --threads or a smaller --size" err ||
+    fail "memory: $(cat err)"
 echo ok

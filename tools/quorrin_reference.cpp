@@ -3,13 +3,15 @@
 #include "app/settings.h"
 #include "ifs/presets.h"
 #include "measure/chaos_game.h"
-#include "measure/reference.h"
+#include "measure/atomic_file.h"
+#include "measure/reference_file.h"
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -27,6 +29,22 @@ const char* const usage =
     "  --no-invert    exposure is below 0, as quorrin draws it)\n"
     "  -o FILE        output file (default reference.ppm)\n"
     "  --help         this text\n";
+
+// What the machine can still give: MemAvailable, or the free pages where the kernel does not say.
+double availableMemoryBytes() {
+    if (std::FILE* f = std::fopen("/proc/meminfo", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f)) {
+            unsigned long long kb;
+            if (std::sscanf(line, "MemAvailable: %llu kB", &kb) == 1) {
+                std::fclose(f);
+                return double(kb) * 1024;
+            }
+        }
+        std::fclose(f);
+    }
+    return double(sysconf(_SC_AVPHYS_PAGES)) * double(sysconf(_SC_PAGESIZE));
+}
 
 [[noreturn]] void bad(const std::string& message) {
     std::fprintf(stderr, "quorrin-reference: %s (see --help)\n", message.c_str());
@@ -103,10 +121,32 @@ int main(int argc, char** argv) {
     std::vector<xForm> maps = buildPreset(); // also sets the preset's exposure, whose sign picks the mode
     bool negative = invert < 0 ? exposure < 0 : invert == 1;
 
+    // Refused before the run, not after it: what the machine cannot hold, and an output that cannot be
+    // written.
+    double need = chaosMemoryBytes(options), have = availableMemoryBytes();
+    if (need > have) {
+        std::fprintf(stderr,
+                     "quorrin-reference: %dx%d on %d threads needs %.0f MB, but only %.0f MB are free; use "
+                     "fewer --threads or a smaller --size\n",
+                     options.width, options.height, options.threads, need / 1e6, have / 1e6);
+        return 1;
+    }
+    atomicFile file;
+    std::string error;
+    if (!atomicOpen(file, output, error)) {
+        std::fprintf(stderr, "quorrin-reference: cannot write '%s': %s\n", output, error.c_str());
+        return 1;
+    }
     chaosResult result = runChaosGame(maps, options);
     std::vector<uint8_t> rgb = toneCounts(result.counts, gamma, negative);
-    if (!writeReference(output, options.width, options.height, rgb.data())) {
-        std::fprintf(stderr, "quorrin-reference: cannot write '%s': %s\n", output, std::strerror(errno));
+    errno = 0;
+    bool written = writeReferenceTo(file.file, options.width, options.height, rgb.data());
+    if (!written) {
+        error = std::strerror(errno ? errno : EIO);
+        atomicDiscard(file);
+    }
+    if (!written || !atomicCommit(file, error)) {
+        std::fprintf(stderr, "quorrin-reference: cannot write '%s': %s\n", output, error.c_str());
         return 1;
     }
     double rate = result.seconds > 0 ? result.samples / result.seconds : 0;
