@@ -49,7 +49,8 @@ void benchMeasure(const char* format, int count) {
     std::fprintf(benchFile, "\t%.2f", measureSnr(texture));
     std::fprintf(benchFile, "\n");
     errno = 0;
-    if (std::fflush(benchFile) != 0 || std::ferror(benchFile)) benchFailed(std::strerror(errno ? errno : EIO));
+    if (std::fflush(benchFile) != 0 || std::ferror(benchFile))
+        benchFailed(std::strerror(errno ? errno : EIO));
 }
 
 void runBenchmarkRows(void (*measure)(const char* format, int count)) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 
 orientation cameraOrient = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
 orientation viewOrient = {{1, 0, 0}, {0, 0, 1}, {0, -1, 0}};
@@ -60,6 +61,15 @@ void keyboardCallback(unsigned char key, int, int) {
 void keyboardUpCallback(unsigned char key, int, int) {
     keyState[key] = 0;
     keysDown = std::max(keysDown - 1, 0);
+}
+
+void releaseHeldInput() {
+    std::fill(std::begin(keyState), std::end(keyState), 0);
+    keysDown = buttonsDown = 0;
+}
+
+void entryCallback(int state) {
+    if (state == GLUT_LEFT) releaseHeldInput();
 }
 
 void stepCamera(float dt, float factor) {

@@ -19,6 +19,10 @@ void mouseCallback(int button, int state, int x, int y);
 void motionCallback(int x, int y);
 void keyboardCallback(unsigned char key, int x, int y);
 void keyboardUpCallback(unsigned char key, int x, int y);
+// When the window loses the pointer or the keyboard its releases go elsewhere, so every held key and
+// button is let go.
+void releaseHeldInput();
+void entryCallback(int state);
 
 // Moves the eye for the keys held (one unit per second times factor), ends the program on ESC, levels
 // cameraOrient and lets viewOrient follow it; dt in seconds.

@@ -2,6 +2,7 @@
 #include "app/console.h"
 #include "app/panel.h"
 #include "app/settings.h"
+#include "app/window.h"
 #include "ifs/ifs_list.h"
 #include "ifs/presets.h"
 #include "measure/autotune.h"
@@ -96,9 +97,14 @@ void displayFrame() {
     }
 
     glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
-    drawFinalOutput(T, glutGet(GLUT_WINDOW_WIDTH), glutGet(GLUT_WINDOW_HEIGHT));
-
-    glutSwapBuffers();
+    int width = glutGet(GLUT_WINDOW_WIDTH), height = glutGet(GLUT_WINDOW_HEIGHT);
+    // A window larger than GL can draw into is being made smaller by the reshape; until then it is
+    // not drawn into at all. The driver sizes its buffers at the first draw after a swap, so the
+    // check comes right before it.
+    if (!clampToDrawable(width, height) && windowDrawable()) {
+        drawFinalOutput(T, width, height);
+        glutSwapBuffers();
+    }
     glFinish();
     int ms = glutGet(GLUT_ELAPSED_TIME) - t;
     std::printf("%d msec/frame; %.2f fps\n", ms, 1000.0 / ms);

@@ -8,8 +8,13 @@
 #include "ifs/presets.h"
 #include <GL/glew.h>
 #include <GL/freeglut.h>
+#include <cstdio>
 
 int main(int argc, char** argv) {
+    if (asksForHelp(argc, argv)) {
+        std::fputs(usageText, stdout);
+        return 0;
+    }
     int window = openMainWindow(&argc, argv, 1000, 800);
 
     commandLine options = parseCommandLine(argc, argv);
@@ -20,6 +25,7 @@ int main(int argc, char** argv) {
     glutMotionFunc(motionCallback);
     glutKeyboardFunc(keyboardCallback);
     glutKeyboardUpFunc(keyboardUpCallback);
+    glutEntryFunc(entryCallback);
     glutSetKeyRepeat(GLUT_KEY_REPEAT_OFF);
 
     createPanel(window); // the map groups are drawn from the slots each frame: nothing to add later

@@ -1,6 +1,8 @@
 #include "app/panel.h"
 #include "app/camera.h"
+#include "app/panel_input.h"
 #include "app/settings.h"
+#include "app/window.h"
 #include "ifs/ifs_list.h"
 #include <GL/glew.h>
 #include <GL/freeglut.h>
@@ -10,36 +12,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <functional>
 #include <vector>
 
 static int mainWindow = 0, panelWindow = 0;
 static int framesToDraw = 0;
-// The backend only records what is held down, so a press and its release between two panel frames (a
-// quick click or key on a busy machine) would vanish. A release waits for a frame that saw its press.
-struct heldInput {
-    int kind; // 0 mouse button, 1 character key, 2 special key
-    int code;
-};
-static std::vector<heldInput> unseenPresses;
-static std::vector<std::function<void()>> deferredReleases;
-
-static bool pressUnseen(heldInput in) {
-    for (const heldInput& u : unseenPresses)
-        if (u.kind == in.kind && u.code == in.code) return true;
-    return false;
-}
-
-// Delivers a press at once and a release either at once or after the next frame.
-static void deliver(heldInput in, bool press, std::function<void()> forward) {
-    if (!press && pressUnseen(in)) {
-        deferredReleases.push_back(std::move(forward));
-        return;
-    }
-    forward();
-    if (press) unseenPresses.push_back(in);
-}
-
 // Clamps an integer control's value into its limits; true when it had to.
 static bool clampToLimits(int& value, int lo, int hi) {
     int clamped = std::clamp(value, lo, hi);
@@ -109,7 +85,7 @@ static void drawControls() {
         floatSpinner("init size", initSize);
         intSpinner("firstlevel:2^", firstLevel, 0, 13);
         intSpinner("lastlevel:2^", lastLevel, 0, 13);
-        intSpinner("iter/level", iterPerLevel);
+        intSpinner("iter/level", iterPerLevel, 1, maxIterPerLevel);
         checkbox("Per-vertex", perVertex);
         intSpinner("vertices", vertexCount, 1, 2000);
     }
@@ -135,9 +111,9 @@ static void drawControls() {
 }
 
 static void displayPanel() {
+    bool moreEvents = feedPanelEvents();
     ImGui_ImplOpenGL2_NewFrame();
     ImGui_ImplGLUT_NewFrame();
-    unseenPresses.clear();
 
     ImGuiIO& io = ImGui::GetIO();
     ImGui::SetNextWindowPos(ImVec2(0, 0));
@@ -159,46 +135,36 @@ static void displayPanel() {
     glutSwapBuffers();
 
     if (controls::changed) glutPostWindowRedisplay(mainWindow);
-    if (!deferredReleases.empty()) {
-        std::vector<std::function<void()>> releases;
-        releases.swap(deferredReleases);
-        for (auto& release : releases) release();
-        framesToDraw = std::max(framesToDraw, 2);
-    }
+    if (moreEvents) framesToDraw = std::max(framesToDraw, 2);
     if (framesToDraw > 0) {
         framesToDraw--;
         glutPostRedisplay();
     }
 }
 
+// Every event over the panel waits in the queue for its frame. The main window has lost the pointer or
+// the keyboard then, so whatever it held is let go.
+static void queued(panelEvent e) {
+    releaseHeldInput();
+    queuePanelEvent(e);
+    drawMoreFrames();
+}
 static void panelMouse(int button, int state, int x, int y) {
-    deliver({0, button}, state == GLUT_DOWN, [=] { ImGui_ImplGLUT_MouseFunc(button, state, x, y); });
-    drawMoreFrames();
+    queued({panelEvent::button, button, state == GLUT_DOWN, x, y, glutGetModifiers()});
 }
-
-static void panelMotion(int x, int y) {
-    ImGui_ImplGLUT_MotionFunc(x, y);
-    drawMoreFrames();
-}
-static void panelWheel(int button, int dir, int x, int y) {
-    ImGui_ImplGLUT_MouseWheelFunc(button, dir, x, y);
-    drawMoreFrames();
-}
+static void panelMotion(int x, int y) { queued({panelEvent::motion, 0, false, x, y, 0}); }
+static void panelWheel(int, int dir, int x, int y) { queued({panelEvent::wheel, dir, false, x, y, 0}); }
 static void panelKeyboard(unsigned char c, int x, int y) {
-    deliver({1, c}, true, [=] { ImGui_ImplGLUT_KeyboardFunc(c, x, y); });
-    drawMoreFrames();
+    queued({panelEvent::key, c, true, x, y, glutGetModifiers()});
 }
 static void panelKeyboardUp(unsigned char c, int x, int y) {
-    deliver({1, c}, false, [=] { ImGui_ImplGLUT_KeyboardUpFunc(c, x, y); });
-    drawMoreFrames();
+    queued({panelEvent::keyUp, c, false, x, y, glutGetModifiers()});
 }
 static void panelSpecial(int key, int x, int y) {
-    deliver({2, key}, true, [=] { ImGui_ImplGLUT_SpecialFunc(key, x, y); });
-    drawMoreFrames();
+    queued({panelEvent::special, key, true, x, y, glutGetModifiers()});
 }
 static void panelSpecialUp(int key, int x, int y) {
-    deliver({2, key}, false, [=] { ImGui_ImplGLUT_SpecialUpFunc(key, x, y); });
-    drawMoreFrames();
+    queued({panelEvent::specialUp, key, false, x, y, glutGetModifiers()});
 }
 static void panelReshape(int w, int h) {
     ImGui_ImplGLUT_ReshapeFunc(w, h);
@@ -207,6 +173,10 @@ static void panelReshape(int w, int h) {
 
 // The panel keeps the window's full height; the drawing keeps the whole window.
 static void reshapeMain(int w, int h) {
+    if (clampToDrawable(w, h)) {
+        glutReshapeWindow(w, h); // comes back here with the size that can be drawn
+        return;
+    }
     glViewport(0, 0, w, h);
     glutSetWindow(panelWindow);
     glutReshapeWindow(panelWidth, h);

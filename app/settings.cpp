@@ -20,6 +20,24 @@ int perVertex = 0;
 int vertexCount = 50;
 int imageCounter = 1;
 
+const char* const usageText =
+    "Usage: quorrin [-vertex] [-bench] [GLUT options such as -geometry WxH]\n"
+    "Draws the attractor of an iterated function system on the GPU in a 1000 x 800 window.\n"
+    "\n"
+    "  -vertex   draw every map with the forward (per-vertex) method; only as the first argument\n"
+    "  -bench    render a fixed series of configurations and write their times and SNR to 'bench'\n"
+    "            in this folder, then exit; after -vertex or first\n"
+    "  --help    this text\n"
+    "\n"
+    "The SNR is measured against 'reference.ppm' in this folder (make one with quorrin-reference).\n"
+    "Keys over the picture: w s a d q z fly, drag to turn, ESC quits.\n";
+
+bool asksForHelp(int argc, const char* const* argv) {
+    for (int i = 1; i < argc; i++)
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return true;
+    return false;
+}
+
 commandLine parseCommandLine(int argc, const char* const* argv) {
     commandLine c;
     int benchPosition = 1;

@@ -18,6 +18,9 @@ extern float initSize;
 extern int firstLevel;
 extern int lastLevel;
 extern int iterPerLevel;
+// The panel's limit for iterPerLevel: the benchmark's longest series, and about 8 s a frame at the
+// start-up levels on a 2-core machine; beyond it one frame would freeze the window for minutes.
+constexpr int maxIterPerLevel = 40;
 extern int perVertex;
 extern int vertexCount;
 extern int imageCounter;
@@ -27,6 +30,11 @@ struct commandLine {
     bool vertex = false;
     bool bench = false;
 };
+
+// What "quorrin --help" prints.
+extern const char* const usageText;
+// Whether any argument is "--help" or "-h"; looked at before GLUT or a display are touched.
+bool asksForHelp(int argc, const char* const* argv);
 
 // "-vertex" counts only as the first argument, "-bench" only right after that test. argv[0] is the
 // program; GLUT's own options must already be taken out.

@@ -61,7 +61,16 @@ vec2 xForm::apply(const vec2& p) const {
     return {wvar * r.x, wvar * r.y};
 }
 
-bool xForm::hasInverse() const { return !perVertex && selected().hasInverse(); }
+// An affine part that collapses the plane onto a line or a point has no inverse to sample through (its
+// uniforms would be infinite and turn the whole sum into NaN); such a map is pushed forward instead.
+bool xForm::affineInvertible() const {
+    std::array<vec2, 3> inv = inverseAffine();
+    for (const vec2& v : inv)
+        if (!std::isfinite(v.x) || !std::isfinite(v.y)) return false;
+    return affineDeterminant(*this) != 0;
+}
+
+bool xForm::hasInverse() const { return !perVertex && selected().hasInverse() && affineInvertible(); }
 
 // The variations take plain sampler functions, so the inverse affine part and the caller's sampler
 // reach the wrapper through this state; sampleInverse is therefore not re-entrant.

@@ -24,6 +24,8 @@ class xForm final : public variation {
 
     // The inverse affine map as its columns X', Y' and translation O'.
     std::array<vec2, 3> inverseAffine() const;
+    // Whether that inverse exists and is finite in floats.
+    bool affineInvertible() const;
     // The eight vec2 of the map's uniform array, in the order the generated GLSL reads them.
     std::array<vec2, 8> uniformValues() const;
     void setUniforms(GLhandleARB program) const;

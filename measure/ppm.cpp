@@ -7,12 +7,15 @@
 
 bool writePpmRaster(const unsigned char* rgb, int width, int height, const char* filename,
                     std::string& error) {
-    return writeAtomically(filename, [&](std::FILE* file) {
-        bool ok = std::fprintf(file, "P6\n%d %d\n255\n", width, height) > 0;
-        size_t row = size_t(width) * 3;
-        for (int i = height - 1; ok && i >= 0; i--) ok = std::fwrite(rgb + row * i, 1, row, file) == row;
-        return ok;
-    }, error);
+    return writeAtomically(
+        filename,
+        [&](std::FILE* file) {
+            bool ok = std::fprintf(file, "P6\n%d %d\n255\n", width, height) > 0;
+            size_t row = size_t(width) * 3;
+            for (int i = height - 1; ok && i >= 0; i--) ok = std::fwrite(rgb + row * i, 1, row, file) == row;
+            return ok;
+        },
+        error);
 }
 
 bool writePpm(int x, int y, int width, int height, const char* filename) {

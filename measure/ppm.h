@@ -7,4 +7,5 @@
 bool writePpm(int x, int y, int width, int height, const char* filename);
 
 // The same for a raster already in memory (bottom row first, RGB bytes). On failure error says why.
-bool writePpmRaster(const unsigned char* rgb, int width, int height, const char* filename, std::string& error);
+bool writePpmRaster(const unsigned char* rgb, int width, int height, const char* filename,
+                    std::string& error);

@@ -148,6 +148,6 @@ bool writeReferenceTo(std::FILE* file, int width, int height, const uint8_t* rgb
 }
 
 bool writeReference(const char* path, int width, int height, const uint8_t* rgb, std::string& error) {
-    return writeAtomically(path, [&](std::FILE* file) { return writeReferenceTo(file, width, height, rgb); },
-                           error);
+    return writeAtomically(
+        path, [&](std::FILE* file) { return writeReferenceTo(file, width, height, rgb); }, error);
 }

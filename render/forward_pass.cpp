@@ -4,6 +4,9 @@
 #include "render/inverse_pass.h"
 #include "shaders/glsl_prelude.h"
 #include "shaders/program.h"
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 
 // One program per list position, grown with the list, each remembering the map it was built for.
 static std::vector<GLhandleARB> programs;
@@ -24,6 +27,14 @@ std::vector<vec2> forwardMesh(int n) {
         strip.push_back({1, y1});
     }
     return strip;
+}
+
+int forwardMeshSide() {
+    int forwardMaps = 0;
+    for (const xForm& m : xFormList) forwardMaps += !m.hasInverse();
+    double passes = double(std::max(lastLevel - firstLevel + 1, 1)) * std::max(iterPerLevel, 1);
+    double side = std::sqrt(maxForwardTrianglesPerFrame / (2.0 * std::max(forwardMaps, 1) * passes));
+    return std::max(1, std::min(vertexCount, int(side)));
 }
 
 static GLhandleARB buildForwardProgram(const xForm& m) {
@@ -62,12 +73,19 @@ void renderForwardMap(int i) {
 
     static std::vector<vec2> mesh;
     static int meshSize = 0;
-    if (meshSize != vertexCount) {
-        meshSize = vertexCount;
-        mesh = forwardMesh(vertexCount);
+    int side = forwardMeshSide();
+    if (meshSize != side) {
+        meshSize = side;
+        mesh = forwardMesh(side);
+        if (side < vertexCount)
+            std::printf("Per-vertex: %d x %d cells per map instead of %d x %d, so that a frame draws at most "
+                        "%.0f million triangles\n",
+                        side, side, vertexCount, vertexCount, maxForwardTrianglesPerFrame / 1e6);
     }
-    glBegin(GL_TRIANGLE_STRIP);
-    for (const vec2& v : mesh) glVertex2fv(&v.x);
-    glEnd();
+    // One array draw: immediate mode spent more on recording millions of vertices than on drawing them.
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(2, GL_FLOAT, sizeof(vec2), mesh.data());
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, GLsizei(mesh.size()));
+    glDisableClientState(GL_VERTEX_ARRAY);
     glUseProgramObjectARB(0);
 }

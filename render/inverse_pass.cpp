@@ -23,8 +23,11 @@ vec4 mapColor(int i) {
     return {k * c[0], k * c[1], k * c[2], 1.0f};
 }
 
+// The program sums the maps that have an inverse, so a map that gains or loses one changes its text.
 static bool sameStructure(const std::vector<xForm>& a, const std::vector<xForm>& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), sameShaderText);
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const xForm& p, const xForm& q) {
+        return sameShaderText(p, q) && p.hasInverse() == q.hasInverse();
+    });
 }
 
 static GLhandleARB buildInverseProgram() {

@@ -5,7 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(g++ cmake pkg-config make freeglut3-dev libglew-dev libglu1-mesa-dev libgl1-mesa-dev
-    libgl1-mesa-dri libimgui-dev libgtest-dev xvfb xauth xdotool x11-utils imagemagick gnuplot-nox)
+    libgl1-mesa-dri libimgui-dev libgtest-dev libx11-dev xvfb xauth xdotool x11-utils imagemagick gnuplot-nox
+    clang libclang-rt-14-dev)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -12,6 +12,9 @@
 #include "gl_test.h"
 #include <gtest/gtest.h>
 #include <cmath>
+#include <csignal>
+#include <sys/resource.h>
+#include <dirent.h>
 #include <cstdlib>
 #include <fstream>
 #include <regex>
@@ -106,7 +109,15 @@ TEST_F(Benchmark, OneRealRow) {
     writeReferenceFromRender(50, 40);
     firstLevel = lastLevel = 6;
     benchMeasure("single6\t%d", 2);
-    std::string row = fileText("bench");
+    // Until the run is complete its rows are in a temporary file beside "bench".
+    EXPECT_NE(access("bench", F_OK), 0) << "a benchmark that has not finished wrote 'bench'";
+    std::string partial;
+    if (DIR* d = opendir(".")) {
+        while (dirent* e = readdir(d))
+            if (std::string(e->d_name).rfind(".bench.partial-", 0) == 0) partial = e->d_name;
+        closedir(d);
+    }
+    std::string row = fileText(partial.c_str());
     EXPECT_TRUE(std::regex_match(row, std::regex("single6\t2\t[0-9]+\\.[0-9]{4}\t(-?[0-9]+\\.[0-9]{2}|inf)\t"
                                                  "(-?[0-9]+\\.[0-9]{2}|inf)\n")))
         << row;
@@ -137,6 +148,35 @@ TEST(MissingReferenceDeathTest, BenchmarkEndsWithStatusOneBeforeAnyRow) {
         },
         testing::ExitedWithCode(1), "No reference image 'reference.ppm'");
     EXPECT_FALSE(std::ifstream("bench").good());
+}
+
+// A "bench" that cannot be written ends the benchmark with its reason and status 1, instead of
+// running on and exiting 0 with an empty file.
+TEST(BenchFailureDeathTest, AFailedWriteEndsTheRunWithStatusOne) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    enterEmptyFolder();
+    startUpPresetAtSmallLevels();
+    writeReferenceFromRender(50, 40);
+    ASSERT_EQ(symlink("/dev/full", "bench"), 0);
+    EXPECT_EXIT(
+        {
+            dup2(2, 1);
+            benchMeasure("defaults\t%d", 0);
+        },
+        testing::ExitedWithCode(1), "Could not write 'bench' \\(it is not a regular file\\)");
+    unlink("bench");
+    EXPECT_EXIT(
+        {
+            dup2(2, 1);
+            signal(SIGXFSZ, SIG_IGN);
+            rlimit none;
+            getrlimit(RLIMIT_FSIZE, &none);
+            none.rlim_cur = 0; // a disk with no room left
+            setrlimit(RLIMIT_FSIZE, &none);
+            benchMeasure("defaults\t%d", 0);
+        },
+        testing::ExitedWithCode(1), ""); // the limit keeps the message from the captured output too
+    EXPECT_NE(access("bench", F_OK), 0);
 }
 
 TEST(BadReferenceDeathTest, HeaderEndsTheProgramWithItsCount) {

@@ -117,7 +117,8 @@ TEST(ReadReference, Headers) {
         {"no max", gimp + "2 1\n" + std::string(6, 'x'), referenceStatus::badHeader, 2},
         {"max at end", gimp + "1 1 255", referenceStatus::ok, 2},
         // A declared size far beyond the file is refused before anything is allocated from it.
-        {"declares 16384^2", gimp + "16384 16384\n255\n" + std::string(6, 'x'), referenceStatus::truncated, 2},
+        {"declares 16384^2", gimp + "16384 16384\n255\n" + std::string(6, 'x'), referenceStatus::truncated,
+         2},
         {"two rows short", gimp + "2 3\n255\n" + std::string(5, 'x'), referenceStatus::truncated, 2},
     };
     for (auto& c : cases) {

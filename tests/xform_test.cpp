@@ -53,6 +53,26 @@ TEST(XForm, SingularPartsGiveNonFiniteValuesWithoutError) {
     EXPECT_TRUE(std::isinf(u[6].y));
 }
 
+// A map that folds the plane onto a line has no inverse to sample through: it goes to the forward pass,
+// where its infinite inverse uniforms cannot turn the whole sum into NaN.
+TEST(XForm, AnAffinePartWithoutInverseIsPushedForward) {
+    struct {
+        vec2 X, Y;
+        bool invertible;
+    } cases[] = {
+        {{1, 0}, {0, 1}, true},
+        {{0, 0}, {0, 0}, false},           // both columns zero
+        {{1, 2}, {2, 4}, false},           // parallel columns
+        {{1e-39f, 0}, {0, 1e-39f}, false}, // the inverse overflows a float
+        {{1e-3f, 0}, {0, 1e-3f}, true},
+    };
+    for (auto& c : cases) {
+        xForm m = map(c.X, c.Y, {0, 0}, 1, swirlVariation);
+        EXPECT_EQ(m.affineInvertible(), c.invertible) << c.X.x << " " << c.Y.x;
+        EXPECT_EQ(m.hasInverse(), c.invertible);
+    }
+}
+
 // A map's inverse sampling visits the affine preimage of each variation preimage of p / wvar.
 TEST(XForm, SampleInverseVisitsThePointWhoseImageItIs) {
     const xForm maps[] = {map({0, 0.5f}, {0.5f, 0}, {0, 0}, 1, swirlVariation),
