@@ -85,7 +85,7 @@ static void drawControls() {
         floatSpinner("init size", initSize);
         intSpinner("firstlevel:2^", firstLevel, 0, 13);
         intSpinner("lastlevel:2^", lastLevel, 0, 13);
-        intSpinner("iter/level", iterPerLevel, 1, maxIterPerLevel);
+        intSpinner("iter/level", iterPerLevel, 1, iterPerLevelLimit(firstLevel, lastLevel));
         checkbox("Per-vertex", perVertex);
         intSpinner("vertices", vertexCount, 1, 2000);
     }

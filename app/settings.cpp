@@ -1,4 +1,6 @@
 #include "app/settings.h"
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 int presetIndex = 3;
@@ -19,6 +21,19 @@ int iterPerLevel = 3;
 int perVertex = 0;
 int vertexCount = 50;
 int imageCounter = 1;
+
+static double texelsOfLevels(int first, int last) {
+    double texels = 0;
+    for (int k = std::max(first, 0); k <= last; k++) texels += std::ldexp(1.0, 2 * k);
+    return texels;
+}
+
+int iterPerLevelLimit(int first, int last) {
+    double budget = maxIterPerLevel * texelsOfLevels(5, 11);
+    double levels = texelsOfLevels(first, last);
+    if (levels <= 0) return maxIterPerLevel;
+    return int(std::clamp(std::floor(budget / levels), 1.0, double(maxIterPerLevel)));
+}
 
 const char* const usageText =
     "Usage: quorrin [-vertex] [-bench] [GLUT options such as -geometry WxH]\n"

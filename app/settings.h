@@ -18,9 +18,12 @@ extern float initSize;
 extern int firstLevel;
 extern int lastLevel;
 extern int iterPerLevel;
-// The panel's limit for iterPerLevel: the benchmark's longest series, and about 8 s a frame at the
-// start-up levels on a 2-core machine; beyond it one frame would freeze the window for minutes.
+// The panel's limits for iterPerLevel: at most the benchmark's longest series, and at most what keeps a
+// frame within the texel work of that many iterations at the start-up levels 5 to 11 (about 4 s on 15
+// cores). Higher last levels therefore allow fewer: 9 at level 12, 2 or 3 at level 13. Beyond these one
+// frame froze the window for minutes.
 constexpr int maxIterPerLevel = 40;
+int iterPerLevelLimit(int first, int last);
 extern int perVertex;
 extern int vertexCount;
 extern int imageCounter;

@@ -1,4 +1,5 @@
 #include "render/render_target.h"
+#include "app/console.h"
 #include <cstdio>
 #include <cstdlib>
 
@@ -12,7 +13,7 @@ vec4 transform(const mat4& m, const vec4& v) {
 }
 
 void fatalError(const char*, const char* reason) {
-    std::printf("Fatal error> %s\n", reason);
+    errorLine("Fatal error> %s\n", reason);
     std::exit(1);
 }
 

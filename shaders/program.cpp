@@ -1,11 +1,12 @@
 #include "shaders/program.h"
 #include "shaders/mesa_compat.h"
+#include "app/console.h"
 #include <cstdio>
 #include <cstdlib>
 
 GLhandleARB buildProgram(const char* vertexSource, const char* fragmentSource) {
     if (!glUseProgramObjectARB) {
-        std::printf("Error!  OpenGL hardware or software too old--no GLSL!\n");
+        errorLine("Error!  OpenGL hardware or software too old--no GLSL!\n");
         std::exit(1);
     }
     GLhandleARB program = glCreateProgramObjectARB();
@@ -45,8 +46,7 @@ void checkBuildStatus(GLhandleARB object, GLenum statusQuery, const std::string&
 }
 
 void fatalErrorPause(const std::string& message) {
-    std::printf("%s\n", message.c_str());
-    std::fflush(stdout);
+    errorLine("%s\n", message.c_str());
     std::printf("\n");
     std::fflush(stdout);
     std::printf("Press ENTER to quit ");

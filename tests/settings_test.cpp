@@ -48,3 +48,12 @@ TEST(Animation, EachMapTurnsAtItsOwnRateFromThePanelValues) {
     std::vector<xForm> none;
     rotateMaps(none, 1000.0);
 }
+
+// The panel's iteration limit keeps the worst frame near the start-up levels' 40 iterations.
+TEST(Settings, IterationLimitFollowsTheLevels) {
+    struct {
+        int first, last, limit;
+    } cases[] = {{5, 11, 40}, {4, 11, 39}, {0, 11, 39}, {5, 12, 9},
+                 {0, 13, 2},  {13, 13, 3}, {0, 9, 40},  {6, 5, 40}};
+    for (auto& c : cases) EXPECT_EQ(iterPerLevelLimit(c.first, c.last), c.limit) << c.first << ".." << c.last;
+}
