@@ -1,38 +1,61 @@
-// Prints render timings of the start-up preset: the median frame at the window's size, and the median
-// cost of one 2048 x 2048 iteration. Figures, not pass/fail: the machines are shared.
+// Render timings beside what llvmpipe could do for the same work: each frame against its limit, the
+// same schedule of passes (the same targets and sizes) drawn by a plain shader that only makes the same
+// number of texture fetches and adds them. Figures, not pass/fail: the machines are shared, so A and B
+// are interleaved and medians of wall and CPU time (all llvmpipe threads, getrusage) are printed.
+#include "app/frame_loop.h"
 #include "app/settings.h"
+#include "app/window.h"
 #include "ifs/ifs_list.h"
 #include "ifs/presets.h"
 #include "render/final_output.h"
 #include "render/render_ifs.h"
-#include "app/window.h"
+#include "render/render_target.h"
+#include "shaders/program.h"
 #include <GL/glew.h>
 #include <GL/freeglut.h>
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <string>
+#include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
+const int width = 1000, height = 800;
+
+struct timing {
+    double wallMs, cpuMs;
+};
+
+double cpuMsNow() {
+    rusage r;
+    getrusage(RUSAGE_SELF, &r);
+    return (r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1e3 + (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e3;
+}
+
+timing timed(const std::function<void()>& work) {
+    glFinish();
+    double cpu0 = cpuMsNow();
+    auto t0 = std::chrono::steady_clock::now();
+    work();
+    glFinish();
+    return {std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count(),
+            cpuMsNow() - cpu0};
+}
+
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
 }
 
-template <class F> double timedMs(F work) {
-    glFinish();
-    auto t0 = std::chrono::steady_clock::now();
-    work();
-    glFinish();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-}
-
-// The shader dumps would bury the figures; they go to /dev/null while programs are built.
-template <class F> void quietly(F work) {
+// The shader dumps would bury the figures; they go to /dev/null while the work runs.
+void quietly(const std::function<void()>& work) {
     std::fflush(stdout);
     int saved = dup(1);
     if (!std::freopen("/dev/null", "w", stdout)) std::abort();
@@ -42,44 +65,169 @@ template <class F> void quietly(F work) {
     close(saved);
 }
 
+// The mean number of source samples the maps with an inverse take per destination texel, counted by
+// their CPU inverses over the texture's texel centres (the GLSL texts mirror them sample for sample).
+int fetchesPerTexel() {
+    static int count;
+    double total = 0;
+    const int n = 64;
+    for (int i = 0; i < n; i++)
+        for (int j = 0; j < n; j++) {
+            auto plane = [](double s) {
+                double u = 2 * s - 1;
+                return float(u / std::sqrt(1 - u * u) / texparams.z);
+            };
+            vec2 p = {plane((i + 0.5) / n) + texparams.x, plane((j + 0.5) / n) + texparams.y};
+            for (const xForm& m : xFormList) {
+                if (!m.hasInverse()) continue;
+                count = 0;
+                m.sampleInverse(p, [](const vec2&) {
+                    count++;
+                    return vec4();
+                });
+                total += count;
+            }
+        }
+    return std::max(1, int(std::lround(total / (n * n))));
+}
+
+// A full-target pass that fetches `fetches` times and adds, with the varying the passes use.
+GLhandleARB plainProgram(int fetches) {
+    static std::vector<GLhandleARB> built(512, 0);
+    fetches = std::min(fetches, 511);
+    if (!built[fetches]) {
+        std::string sum;
+        for (int i = 0; i < fetches; i++)
+            sum += "s+=texture2D(tex,c*0.9+vec2(" + std::to_string(0.001 * i) + "));";
+        built[fetches] = buildProgram(
+            "varying vec2 c; void main(void) { c = vec2(gl_Vertex); gl_Position = gl_ProjectionMatrix * "
+            "gl_ModelViewMatrix * gl_Vertex; }",
+            ("uniform sampler2D tex; varying vec2 c; void main(void) { vec4 s=vec4(0.0); " + sum +
+             " gl_FragColor=s; }")
+                .c_str());
+    }
+    return built[fetches];
+}
+
+void plainPass(GLuint source, int fetches) {
+    glBindTexture(GL_TEXTURE_2D, source);
+    glUseProgramObjectARB(plainProgram(fetches));
+    glUniform1iARB(glGetUniformLocationARB(plainProgram(fetches), "tex"), 0);
+    drawTexturedRect(mat4(1.0f), {0, 0, 0.5f}, {1, 1, 0.5f});
+    glUseProgramObjectARB(0);
+}
+
+// The frame's schedule with plain passes: per iteration one pass of the inverse maps' fetch count, one
+// blended single-fetch pass per forward map, then the final output as one single-fetch pass.
+void limitFrame(int fetches) {
+    static GLuint framebuffer = 0;
+    if (!framebuffer) glGenFramebuffersEXT(1, &framebuffer);
+    int forwardMaps = 0, inverseMaps = 0;
+    for (const xForm& m : xFormList) (m.hasInverse() ? inverseMaps : forwardMaps)++;
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glScalef(2, 2, 1);
+    glTranslatef(-0.5f, -0.5f, 0);
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, framebuffer);
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_TEXTURE_2D);
+    glBlendFunc(GL_ONE, GL_ONE);
+    GLuint source = levelTextures[firstLevel][1];
+    for (int k = firstLevel; k <= lastLevel; k++)
+        for (int i = k == firstLevel ? 1 : 0; i < iterPerLevel; i++) {
+            GLuint target = levelTextures[k][source == levelTextures[k][0] ? 1 : 0];
+            glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, target, 0);
+            glViewport(0, 0, 1 << k, 1 << k);
+            glDisable(GL_BLEND);
+            if (inverseMaps) plainPass(source, fetches);
+            glEnable(GL_BLEND);
+            for (int j = 0; j < forwardMaps; j++) plainPass(source, 1);
+            source = target;
+        }
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    glViewport(0, 0, width, height);
+    glDisable(GL_BLEND);
+    plainPass(source, 1);
+    glutSwapBuffers();
+}
+
+void frame() {
+    GLuint t = renderIfs();
+    drawFinalOutput(t, width, height);
+    glutSwapBuffers();
+}
+
+// A and B interleaved, `runs` times each; medians.
+void compare(const char* label, const std::function<void()>& a, const std::function<void()>& b, int runs) {
+    quietly([&] {
+        a();
+        b();
+    });
+    std::vector<double> aWall, aCpu, bWall, bCpu;
+    for (int r = 0; r < runs; r++) {
+        timing ta = timed(a), tb = timed(b);
+        aWall.push_back(ta.wallMs);
+        aCpu.push_back(ta.cpuMs);
+        bWall.push_back(tb.wallMs);
+        bCpu.push_back(tb.cpuMs);
+    }
+    std::printf("%-28s %9.1f %9.1f %9.1f %9.1f %7.2f %7.2f\n", label, median(aWall), median(aCpu), median(bWall),
+                median(bCpu), median(aWall) / median(bWall), median(aCpu) / median(bCpu));
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    const int width = 1000, height = 800, frames = 25, runs = 9;
+    int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
     openMainWindow(&argc, argv, width, height);
-
-    presetIndex = 3;
-    xFormList = buildPreset();
-    auto frame = [&] {
-        GLuint t = renderIfs();
-        drawFinalOutput(t, width, height);
-        glutSwapBuffers();
-    };
-    quietly(frame);
-
-    std::vector<double> frameMs;
-    for (int i = 0; i < frames; i++) frameMs.push_back(timedMs(frame));
-
-    // One iteration at level 11: (seed and five iterations) minus (seed alone), over five.
-    firstLevel = lastLevel = 11;
-    auto levelRun = [&](int iterations) {
-        iterPerLevel = iterations;
-        std::vector<double> ms;
-        for (int i = 0; i < runs; i++) ms.push_back(timedMs([] { renderIfs(); }));
-        return median(ms);
-    };
-    quietly([&] { levelRun(2); });
-    double iterationMs = (levelRun(6) - levelRun(1)) / 5;
+    saveSnr = 0; // no reference: frames measure the render and the window alone
 
     const char* threads = std::getenv("LP_NUM_THREADS");
+    double load[3] = {0, 0, 0};
+    if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(f, "%lf %lf %lf", &load[0], &load[1], &load[2]) != 3) load[0] = -1;
+        std::fclose(f);
+    }
     std::printf("renderer   %s\n", (const char*)glGetString(GL_RENDERER));
     std::printf("threads    %s\n", threads ? threads
                                            : (std::to_string(std::thread::hardware_concurrency()) +
                                               " (llvmpipe default: one per core)")
                                                  .c_str());
-    std::printf("frame      preset 3, levels 4-11 x3, %dx%d: median %.1f ms over %d frames\n", width, height,
-                median(frameMs), frames);
-    std::printf("iteration  2048x2048, preset 3: median %.1f ms, %.0f Mfragments/s\n", iterationMs,
-                2048.0 * 2048.0 / (iterationMs * 1e3));
+    std::printf("load       %.2f %.2f %.2f at the start; %d interleaved runs per row, medians\n", load[0], load[1],
+                load[2], runs);
+    std::printf("%-28s %9s %9s %9s %9s %7s %7s\n", "frame at 1000x800", "wall ms", "CPU ms", "limit", "lim CPU",
+                "ratio", "CPU rat");
+
+    for (int preset : {3, 5})
+        for (int vertex : {0, 1}) {
+            perVertex = vertex;
+            presetIndex = preset;
+            quietly([] { xFormList = buildPreset(); });
+            int fetches = fetchesPerTexel();
+            char label[64];
+            std::snprintf(label, sizeof label, "preset %d%s, %d fetches", preset, vertex ? " -vertex" : "",
+                          vertex ? 1 : fetches);
+            compare(label, frame, [&] { limitFrame(fetches); }, runs);
+        }
+
+    // A frame in which only the camera moved, as the program draws it, against one final output and
+    // the swap.
+    perVertex = 0;
+    presetIndex = 3;
+    quietly([] {
+        displayFrame();
+        displayFrame();
+    });
+    GLuint shown = renderIfs();
+    compare("camera-only frame", [] { quietly(displayFrame); },
+            [&] {
+                drawFinalOutput(shown, width, height);
+                glutSwapBuffers();
+            },
+            runs);
+    std::printf("(for the camera-only row the limit is one final output and the swap)\n");
     return 0;
 }
