@@ -16,6 +16,7 @@
 // interrupted run stay in the temporary file.
 static atomicFile bench;
 static std::FILE* benchFile = nullptr;
+static double benchStart = 0;
 
 [[noreturn]] static void benchFailed(const std::string& reason) {
     errorLine("Could not write 'bench' (%s); the benchmark stops.\n", reason.c_str());
@@ -27,11 +28,25 @@ static double nowSeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+// One line on standard error per row: which row, its label, and the time left at the pace so far.
+static void reportProgress(const char* format, int count) {
+    static int row = 0;
+    row++;
+    char label[64];
+    std::snprintf(label, sizeof label, format, count);
+    for (char& c : label)
+        if (c == '\t') c = ' ';
+    double left = (nowSeconds() - benchStart) / row * (benchRowCount - row);
+    std::fprintf(stderr, "bench: row %d of %d, %s; about %.0f min left\n", row, benchRowCount, label,
+                 std::max(left, 0.0) / 60);
+}
+
 void benchMeasure(const char* format, int count) {
     if (!benchFile) {
         std::string error;
         if (!atomicOpen(bench, "bench", error)) benchFailed(error);
         benchFile = bench.file;
+        benchStart = nowSeconds();
     }
     std::fprintf(benchFile, format, count);
     double seconds[5];
@@ -48,6 +63,7 @@ void benchMeasure(const char* format, int count) {
     std::fprintf(benchFile, "\t%.2f", measureSnr(texture));
     std::fprintf(benchFile, "\t%.2f", measureSnr(texture));
     std::fprintf(benchFile, "\n");
+    reportProgress(format, count);
     errno = 0;
     if (std::fflush(benchFile) != 0 || std::ferror(benchFile))
         benchFailed(std::strerror(errno ? errno : EIO));

@@ -1,6 +1,8 @@
 // "-bench": a fixed series of timed renders of the start-up IFS, one row per measurement in "bench".
 #pragma once
 
+constexpr int benchRowCount = 431;
+
 // Writes one row for the current settings: the label (format with count), the median time of five
 // renders in seconds, and two SNR measurements of the last render.
 void benchMeasure(const char* format, int count);

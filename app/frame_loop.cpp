@@ -9,12 +9,14 @@
 #include "measure/ppm.h"
 #include "measure/reference.h"
 #include "render/final_output.h"
+#include "render/iteration_inputs.h"
 #include "render/render_ifs.h"
 #include "render/render_target.h"
 #include <GL/glew.h>
 #include <GL/freeglut.h>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 static int lastPresetIndex = -1;
 static bool wasAnimating = false;
@@ -48,6 +50,22 @@ static void followPanel(int t) {
     }
 }
 
+// The last texture the frame loop iterated, kept while nothing it depends on has changed and nobody
+// else (the tuner, the benchmark) has rendered since. Saving an image iterates, so that its texture
+// file is written from the iteration as before.
+static GLuint iterateIfChanged() {
+    static iterationInputs lastInputs;
+    static GLuint lastTexture = 0;
+    static unsigned lastRender = 0;
+    iterationInputs now = currentIterationInputs();
+    if (saveImage || renderCount != lastRender || !sameIteration(now, lastInputs)) {
+        lastTexture = renderIfs();
+        lastRender = renderCount;
+        lastInputs = std::move(now);
+    }
+    return lastTexture;
+}
+
 void displayFrame() {
     glFinish();
     int t = glutGet(GLUT_ELAPSED_TIME);
@@ -67,11 +85,13 @@ void displayFrame() {
         refreshPanel();
     }
 
-    GLuint T = renderIfs();
+    GLuint T = iterateIfChanged();
 
+    bool measured = false; // the output target holds this frame's picture at the reference's size
     if (saveSnr) {
         if (referenceAvailable()) {
             measureSnr(T);
+            measured = true;
         } else {
             reportMissingReference("\"Save SNR\" is now off");
             saveSnr = 0;
@@ -86,6 +106,7 @@ void displayFrame() {
         refreshPanel();
     }
     if (saveImage) {
+        measured = false; // the output target is now the image's
         int n = 1 << lastLevel;
         bindOutputTarget(n, n);
         drawFinalOutput(T, n, n);
@@ -102,7 +123,14 @@ void displayFrame() {
     // not drawn into at all. The driver sizes its buffers at the first draw after a swap, so the
     // check comes right before it.
     if (!clampToDrawable(width, height) && windowDrawable()) {
-        drawFinalOutput(T, width, height);
+        // The picture measured is the picture shown: at the reference's size it is copied, not drawn again.
+        if (measured && width == referenceWidth() && height == referenceHeight()) {
+            glBindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, outputFramebuffer);
+            glBlitFramebufferEXT(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+            glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+        } else {
+            drawFinalOutput(T, width, height);
+        }
         glutSwapBuffers();
     }
     glFinish();

@@ -173,8 +173,8 @@ void compare(const char* label, const std::function<void()>& a, const std::funct
         bWall.push_back(tb.wallMs);
         bCpu.push_back(tb.cpuMs);
     }
-    std::printf("%-28s %9.1f %9.1f %9.1f %9.1f %7.2f %7.2f\n", label, median(aWall), median(aCpu), median(bWall),
-                median(bCpu), median(aWall) / median(bWall), median(aCpu) / median(bCpu));
+    std::printf("%-28s %9.1f %9.1f %9.1f %9.1f %7.2f %7.2f\n", label, median(aWall), median(aCpu),
+                median(bWall), median(bCpu), median(aWall) / median(bWall), median(aCpu) / median(bCpu));
     std::fflush(stdout);
 }
 
@@ -196,10 +196,10 @@ int main(int argc, char** argv) {
                                            : (std::to_string(std::thread::hardware_concurrency()) +
                                               " (llvmpipe default: one per core)")
                                                  .c_str());
-    std::printf("load       %.2f %.2f %.2f at the start; %d interleaved runs per row, medians\n", load[0], load[1],
-                load[2], runs);
-    std::printf("%-28s %9s %9s %9s %9s %7s %7s\n", "frame at 1000x800", "wall ms", "CPU ms", "limit", "lim CPU",
-                "ratio", "CPU rat");
+    std::printf("load       %.2f %.2f %.2f at the start; %d interleaved runs per row, medians\n", load[0],
+                load[1], load[2], runs);
+    std::printf("%-28s %9s %9s %9s %9s %7s %7s\n", "frame at 1000x800", "wall ms", "CPU ms", "limit",
+                "lim CPU", "ratio", "CPU rat");
 
     for (int preset : {3, 5})
         for (int vertex : {0, 1}) {
@@ -210,7 +210,8 @@ int main(int argc, char** argv) {
             char label[64];
             std::snprintf(label, sizeof label, "preset %d%s, %d fetches", preset, vertex ? " -vertex" : "",
                           vertex ? 1 : fetches);
-            compare(label, frame, [&] { limitFrame(fetches); }, runs);
+            compare(
+                label, frame, [&] { limitFrame(fetches); }, runs);
         }
 
     // A frame in which only the camera moved, as the program draws it, against one final output and
@@ -222,12 +223,13 @@ int main(int argc, char** argv) {
         displayFrame();
     });
     GLuint shown = renderIfs();
-    compare("camera-only frame", [] { quietly(displayFrame); },
-            [&] {
-                drawFinalOutput(shown, width, height);
-                glutSwapBuffers();
-            },
-            runs);
+    compare(
+        "camera-only frame", [] { quietly(displayFrame); },
+        [&] {
+            drawFinalOutput(shown, width, height);
+            glutSwapBuffers();
+        },
+        runs);
     std::printf("(for the camera-only row the limit is one final output and the swap)\n");
     return 0;
 }

@@ -35,6 +35,9 @@ bool referenceAvailable() {
     return true;
 }
 
+int referenceWidth() { return referenceLoaded ? reference.width : 0; }
+int referenceHeight() { return referenceLoaded ? reference.height : 0; }
+
 void reportMissingReference(const char* whatStops) {
     char folder[4096];
     if (!getcwd(folder, sizeof folder)) std::snprintf(folder, sizeof folder, "this folder");

@@ -9,6 +9,9 @@
 // Loads "reference.ppm" once; false while there is none (a later call tries again). A file that is there
 // but cannot be used (a bad header, a folder, unreadable, far shorter than declared) ends the program.
 bool referenceAvailable();
+// The loaded reference's size; 0 before it is loaded.
+int referenceWidth();
+int referenceHeight();
 // The one line that says the reference is missing and how to make one.
 void reportMissingReference(const char* whatStops);
 

@@ -2,6 +2,7 @@
 #include "app/settings.h"
 #include "ifs/ifs_list.h"
 #include "render/inverse_pass.h"
+#include "render/source_support.h"
 #include "shaders/glsl_prelude.h"
 #include "shaders/program.h"
 #include <algorithm>
@@ -27,6 +28,63 @@ std::vector<vec2> forwardMesh(int n) {
         strip.push_back({1, y1});
     }
     return strip;
+}
+
+static std::vector<vec2> mesh;
+static int meshSize = 0;
+
+static const std::vector<vec2>& meshOfSide(int side) {
+    if (meshSize != side) {
+        meshSize = side;
+        mesh = forwardMesh(side);
+        if (side < vertexCount)
+            std::printf("Per-vertex: %d x %d cells per map instead of %d x %d, so that a frame draws at most "
+                        "%.0f million triangles\n",
+                        side, side, vertexCount, vertexCount, maxForwardTrianglesPerFrame / 1e6);
+    }
+    return mesh;
+}
+
+// The occupied cells of the source the forward maps of this iteration read, as triangles of the strip.
+static GLuint preparedFor = 0;
+static int preparedSide = 0;
+static std::vector<GLuint> cellIndices;
+
+std::vector<unsigned> stripTriangles(int n, const std::vector<unsigned char>& cells) {
+    std::vector<GLuint> indices;
+    const GLuint row = GLuint(2 * n + 4);
+    for (int k = 0; k < n; k++)
+        for (int j = 0; j < n; j++) {
+            if (!cells[size_t(k) * n + j]) continue;
+            // The cell's two strip triangles start at t and t + 1; a strip draws triangle t as (t, t+1, t+2)
+            // for even t and (t+1, t, t+2) for odd t, and the same order keeps every fragment the same.
+            GLuint t = k * row + 1 + 2 * GLuint(j);
+            for (GLuint u : {t, t + 1}) {
+                if (u % 2 == 0)
+                    indices.insert(indices.end(), {u, u + 1, u + 2});
+                else
+                    indices.insert(indices.end(), {u + 1, u, u + 2});
+            }
+        }
+    return indices;
+}
+
+unsigned long long forwardCellsSkipped = 0;
+
+void prepareForwardMaps() {
+    preparedFor = 0;
+    int side = forwardMeshSide();
+    meshOfSide(side);
+    if (!cullEmptyCells) return;
+    std::vector<uint8_t> cells = occupiedCells(side);
+    if (std::all_of(cells.begin(), cells.end(), [](uint8_t c) { return c != 0; }))
+        return; // the strip as it is
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    cellIndices = stripTriangles(side, cells);
+    forwardCellsSkipped += cells.size() - cellIndices.size() / 6;
+    preparedFor = GLuint(bound);
+    preparedSide = side;
 }
 
 int forwardMeshSide() {
@@ -71,21 +129,16 @@ void renderForwardMap(int i) {
     vec4 color = mapColor(i);
     glColor4fv(&color.x);
 
-    static std::vector<vec2> mesh;
-    static int meshSize = 0;
-    int side = forwardMeshSide();
-    if (meshSize != side) {
-        meshSize = side;
-        mesh = forwardMesh(side);
-        if (side < vertexCount)
-            std::printf("Per-vertex: %d x %d cells per map instead of %d x %d, so that a frame draws at most "
-                        "%.0f million triangles\n",
-                        side, side, vertexCount, vertexCount, maxForwardTrianglesPerFrame / 1e6);
-    }
+    const std::vector<vec2>& strip = meshOfSide(forwardMeshSide());
     // One array draw: immediate mode spent more on recording millions of vertices than on drawing them.
     glEnableClientState(GL_VERTEX_ARRAY);
-    glVertexPointer(2, GL_FLOAT, sizeof(vec2), mesh.data());
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, GLsizei(mesh.size()));
+    glVertexPointer(2, GL_FLOAT, sizeof(vec2), strip.data());
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    if (preparedFor == GLuint(bound) && preparedSide == meshSize)
+        glDrawElements(GL_TRIANGLES, GLsizei(cellIndices.size()), GL_UNSIGNED_INT, cellIndices.data());
+    else
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, GLsizei(strip.size()));
     glDisableClientState(GL_VERTEX_ARRAY);
     glUseProgramObjectARB(0);
 }

@@ -6,8 +6,18 @@
 
 void renderForwardMap(int i);
 
+// Finds the cells of the bound source that hold density, so that the forward maps drawn next from the
+// same source draw only those (exactly the same picture: the others add zero). Without it, or when
+// every cell is occupied, the whole mesh is drawn.
+void prepareForwardMaps();
+// The cells left out so far, counted once per iteration (not per map).
+extern unsigned long long forwardCellsSkipped;
+
 // The N x N cell mesh as one triangle strip: rows joined by doubled first and last vertices.
 std::vector<vec2> forwardMesh(int n);
+// The triangles of the cells marked in cells (n x n, row by row) as indices into that strip, in the
+// vertex order the strip gives them.
+std::vector<unsigned> stripTriangles(int n, const std::vector<unsigned char>& cells);
 
 // Tiny triangles cost llvmpipe about a microsecond each, so a frame draws at most this many: at the
 // panel's 2000 vertices a frame once took five minutes. Below it, vertexCount is used as it is.

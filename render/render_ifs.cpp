@@ -7,6 +7,7 @@
 #include "render/render_target.h"
 #include "shaders/program.h"
 #include <GL/freeglut.h>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <utility>
@@ -81,11 +82,16 @@ static void applyOperator(GLuint source) {
         glClear(GL_COLOR_BUFFER_BIT);
     }
     glEnable(GL_BLEND);
+    if (std::any_of(xFormList.begin(), xFormList.end(), [](const xForm& m) { return !m.hasInverse(); }))
+        prepareForwardMaps();
     for (size_t j = 0; j < xFormList.size(); j++)
         if (!xFormList[j].hasInverse()) renderForwardMap(int(j));
 }
 
+unsigned renderCount = 0;
+
 GLuint renderIfs() {
+    renderCount++;
     texparams.w = 1 / texparams.z;
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
@@ -118,9 +124,6 @@ GLuint renderIfs() {
                 drawSeed();
             else
                 applyOperator(source);
-            glBindTexture(GL_TEXTURE_2D, target);
-            glEnable(GL_TEXTURE_2D);
-            glGenerateMipmapEXT(GL_TEXTURE_2D);
             std::swap(source, target);
             // The first iteration of a higher level read the level below; its partner is the other texture.
             if (i == 0 && k != firstLevel) target = levelTextures[k][1];
@@ -130,6 +133,12 @@ GLuint renderIfs() {
             std::snprintf(name, sizeof name, "tex%03d.ppm", imageCounter);
             writePpm(0, 0, 1 << k, 1 << k, name);
         }
+    }
+    // Only what is shown samples mipmaps: the iterations read level 0, and a mipmap generation costs
+    // as much for a small texture as for a large one.
+    if (source) {
+        glBindTexture(GL_TEXTURE_2D, source);
+        glGenerateMipmapEXT(GL_TEXTURE_2D);
     }
     glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
     return source;

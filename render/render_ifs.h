@@ -11,5 +11,9 @@ extern GLuint levelTextures[levelCount][2];
 // never-drawn levelTextures[firstLevel][1] when iterPerLevel <= 0. Framebuffer 0 is bound on return.
 GLuint renderIfs();
 
+// The number of renderIfs calls so far: a texture it returned still holds that result only while this
+// has not changed.
+extern unsigned renderCount;
+
 // The seed square's edge in texture units: initSize in the plane, through the plane-to-texture squeeze.
 float seedEdge(float size, float scale);
