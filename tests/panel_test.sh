@@ -5,21 +5,12 @@
 # the wheel scrolls the panel.
 set -u
 quorrin=$1
+source "$(dirname "$0")/window_log.sh"
 work=$(mktemp -d)
 trap 'kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
 cd "$work"
 fail() { echo "FAIL: $*"; cp log /tmp/quorrin-panel-test.log 2>/dev/null; exit 1; }
 
-# Waits until the log has grown a line matching $1 after byte offset $2.
-waitFor() {
-    for _ in $(seq 600); do
-        tail -c +"$(($2 + 1))" log | grep -q -- "$1" && return 0
-        kill -0 "$pid" 2>/dev/null || fail "quorrin ended early"
-        sleep 0.1
-    done
-    fail "no '$1' within 60 s"
-}
-mark() { stat -c %s log; }
 
 # The panel's layout with Dear ImGui's default style: rows of 19 pixels plus 4 of spacing, from 8.
 row() { echo $((8 + 23 * $1 + 9)); }

@@ -3,19 +3,11 @@
 # render, a key released over the panel, a huge resize, a huge "iter/level", and ESC after all that.
 set -u
 quorrin=$1
+source "$(dirname "$0")/window_log.sh"
 work=$(mktemp -d)
 trap 'kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
 cd "$work"
 fail() { echo "FAIL: $*"; cp log /tmp/quorrin-window-input-test.log 2>/dev/null; exit 1; }
-waitFor() { # a line matching $1 after byte offset $2, within $3 seconds (default 60)
-    for _ in $(seq $((${3:-60} * 10))); do
-        tail -c +"$(($2 + 1))" log | grep -q -- "$1" && return 0
-        kill -0 "$pid" 2>/dev/null || fail "quorrin ended early"
-        sleep 0.1
-    done
-    fail "no '$1' within ${3:-60} s"
-}
-mark() { stat -c %s log; }
 frames() { grep -c "msec/frame" log; }
 settle() { # until no frame has been drawn for 2 s
     local n

@@ -1,0 +1,13 @@
+# Sourced by the tests that drive the real program: they follow its console in the file "log", and
+# "$pid" is the program; each test defines fail().
+
+# Waits until the log has grown a line matching $1 after byte offset $2, within $3 seconds (default 60).
+waitFor() {
+    for _ in $(seq $((${3:-60} * 10))); do
+        tail -c +"$(($2 + 1))" log | grep -q -- "$1" && return 0
+        kill -0 "$pid" 2>/dev/null || fail "quorrin ended early"
+        sleep 0.1
+    done
+    fail "no '$1' within ${3:-60} s"
+}
+mark() { stat -c %s log; }
