@@ -150,6 +150,26 @@ TEST(MissingReferenceDeathTest, BenchmarkEndsWithStatusOneBeforeAnyRow) {
     EXPECT_FALSE(std::ifstream("bench").good());
 }
 
+// With the first level above the last nothing is rendered, and "Save Image" says so instead of
+// writing nothing silently.
+TEST_F(MissingReference, SaveImageWithNothingRenderedSaysWhy) {
+    enterEmptyFolder();
+    presetIndex = 3;
+    displayFrame(); // the preset's own levels, once
+    saveSnr = 0;
+    firstLevel = 7;
+    lastLevel = 6;
+    saveImage = 1;
+    testing::internal::CaptureStdout();
+    displayFrame();
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Nothing saved: the first level (7) is above the last (6)"), std::string::npos) << out;
+    EXPECT_EQ(saveImage, 0);
+    EXPECT_NE(access("image001.ppm", F_OK), 0);
+    firstLevel = 4;
+    lastLevel = 11;
+}
+
 // A "bench" that cannot be written ends the benchmark with its reason and status 1, instead of
 // running on and exiting 0 with an empty file.
 TEST(BenchFailureDeathTest, AFailedWriteEndsTheRunWithStatusOne) {
