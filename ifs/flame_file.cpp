@@ -1,0 +1,383 @@
+#include "ifs/flame_file.h"
+#include "app/settings.h"
+#include "ifs/ifs_list.h"
+#include "measure/atomic_file.h"
+#include <pugixml.hpp>
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Quorrin's window at start-up: the eye 2 units above the plane z = 0.5 with a 90 degree vertical field
+// of view shows 4 plane units over its 800 rows; world (x, y) shows plane point (x, -y), so plane y runs
+// down the picture as it does in the field's renderers.
+constexpr int viewWidth = 1000, viewHeight = 800;
+constexpr double planeZ = 0.5;
+constexpr size_t maxFlameBytes = 64u << 20;
+
+std::string number(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.9g", v); // nine digits give a float back exactly
+    return text;
+}
+
+std::string numbers(std::initializer_list<double> values) {
+    std::string s;
+    for (double v : values) s += (s.empty() ? "" : " ") + number(v);
+    return s;
+}
+
+// Whole-text numbers only, finite as floats; false for anything else.
+bool parseNumbers(const char* text, float* out, int count) {
+    const char* p = text;
+    for (int i = 0; i < count; i++) {
+        char* end = nullptr;
+        errno = 0;
+        double v = std::strtod(p, &end);
+        if (end == p || errno == ERANGE || !std::isfinite(v) || std::fabs(v) > 3.0e38) return false;
+        out[i] = float(v);
+        p = end;
+    }
+    while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r') p++;
+    return *p == 0;
+}
+
+bool parseInt(const char* text, int lo, int hi, int& out) {
+    char* end = nullptr;
+    errno = 0;
+    long v = std::strtol(text, &end, 10);
+    if (end == text || *end || errno || v < lo || v > hi) return false;
+    out = int(v);
+    return true;
+}
+
+int variationByName(const std::string& name) {
+    for (int i = 0; i < variationCount; i++)
+        if (variationTable[i]->getName() == name) return i;
+    return -1;
+}
+
+// Attributes of <xform> that are not variations (those with an underscore are parameters).
+const std::set<std::string> xformAttributes = {"weight", "color",     "symmetry", "coefs",
+                                               "post",   "opacity",   "name",     "animate",
+                                               "chaos",  "var_color", "plotmode"};
+
+std::string vec3Text(vec3 v) { return numbers({v.x, v.y, v.z}); }
+std::string orientationText(const orientation& o) {
+    return numbers({o.X.x, o.X.y, o.X.z, o.Y.x, o.Y.y, o.Y.z, o.Z.x, o.Z.y, o.Z.z});
+}
+
+void readMaps(const pugi::xml_node& flame, flameRead& r) {
+    bool colours = false;
+    int index = 0;
+    for (pugi::xml_node x = flame.child("xform"); x; x = x.next_sibling("xform"), index++) {
+        std::string where = "map " + std::to_string(index) + ": ";
+        float weight = 0, coefs[6];
+        if (!parseNumbers(x.attribute("weight").value(), &weight, 1) || !(weight > 0)) {
+            r.notes.push_back(where + "its weight '" + x.attribute("weight").value() +
+                              "' is not a positive number; the map is dropped");
+            continue;
+        }
+        if (!parseNumbers(x.attribute("coefs").value(), coefs, 6)) {
+            r.notes.push_back(where + "its coefs '" + x.attribute("coefs").value() +
+                              "' are not six finite numbers; the map is dropped");
+            continue;
+        }
+        if (pugi::xml_attribute post = x.attribute("post")) {
+            float p[6];
+            bool identity = parseNumbers(post.value(), p, 6) && p[0] == 1 && p[1] == 0 && p[2] == 0 &&
+                            p[3] == 1 && p[4] == 0 && p[5] == 0;
+            if (!identity) r.notes.push_back(where + "its post transform is dropped (Quorrin has none)");
+        }
+        if (x.attribute("color") || x.attribute("symmetry") || x.attribute("opacity")) colours = true;
+        int chosen = -1;
+        float chosenWeight = 0;
+        std::vector<std::string> known;
+        for (pugi::xml_attribute a : x.attributes()) {
+            std::string name = a.name();
+            if (xformAttributes.count(name) || name.find('_') != std::string::npos) continue;
+            float w = 0;
+            if (!parseNumbers(a.value(), &w, 1)) {
+                r.notes.push_back(where + "variation '" + name + "' has the weight '" + a.value() +
+                                  "', not a finite number; it is dropped");
+                continue;
+            }
+            if (w == 0) continue;
+            int v = variationByName(name);
+            if (v < 0) {
+                r.notes.push_back(where + "variation '" + name + "' is not one Quorrin has; it is dropped");
+                continue;
+            }
+            known.push_back(name);
+            if (chosen < 0 || std::fabs(w) > std::fabs(chosenWeight)) {
+                chosen = v;
+                chosenWeight = w;
+            }
+        }
+        if (chosen < 0) {
+            r.notes.push_back(where + "no variation Quorrin has; the map is dropped");
+            continue;
+        }
+        if (known.size() > 1) {
+            std::string list;
+            for (const std::string& k : known) list += (list.empty() ? "" : ", ") + k;
+            r.notes.push_back(where + "has " + std::to_string(known.size()) + " variations (" + list +
+                              "); Quorrin draws one per map and keeps " + variationTable[chosen]->getName());
+        }
+        if (r.d.maps.size() == size_t(panelMapCount)) {
+            r.notes.push_back(where + "beyond the " + std::to_string(panelMapCount) +
+                              " maps Quorrin has; it and any later ones are dropped");
+            break;
+        }
+        r.d.maps.push_back(makeMap(std::to_string(r.d.maps.size()), weight, {coefs[0], coefs[1]},
+                                   {coefs[2], coefs[3]}, {coefs[4], coefs[5]}, chosenWeight,
+                                   *variationTable[chosen]));
+    }
+    if (flame.child("finalxform")) r.notes.push_back("the final transform is dropped (Quorrin has none)");
+    if (colours || flame.child("color") || flame.child("palette") || flame.child("colors"))
+        r.notes.push_back("colours and palettes are not used: Quorrin tints the maps by position");
+}
+
+// Quorrin's own settings; a value that is missing or out of range keeps the current one, with a note.
+void readSettings(const pugi::xml_node& q, flameRead& r) {
+    design& d = r.d;
+    auto floats = [&](const char* name, float* out, int count) {
+        pugi::xml_attribute a = q.attribute(name);
+        float v[9];
+        if (a && parseNumbers(a.value(), v, count)) {
+            std::copy(v, v + count, out);
+            return;
+        }
+        r.notes.push_back(std::string("Quorrin setting '") + name + "' is " + (a ? "not valid" : "missing") +
+                          "; the current value stays");
+    };
+    auto integer = [&](const char* name, int lo, int hi, int& out) {
+        pugi::xml_attribute a = q.attribute(name);
+        if (a && parseInt(a.value(), lo, hi, out)) return;
+        r.notes.push_back(std::string("Quorrin setting '") + name + "' is " + (a ? "not valid" : "missing") +
+                          "; the current value stays");
+    };
+    floats("tune", &d.tune.x, 4);
+    floats("bias", &d.bias, 1);
+    floats("exposure", &d.exposure, 1);
+    floats("color", &d.colorAmount, 1);
+    floats("tex", &d.texparams.x, 3);
+    if (!(d.texparams.z != 0)) d.texparams.z = texparams.z;
+    floats("initgrey", &d.initGrey, 1);
+    floats("initsize", &d.initSize, 1);
+    integer("firstlevel", 0, 13, d.firstLevel);
+    integer("lastlevel", 0, 13, d.lastLevel);
+    integer("iterations", 1, maxIterPerLevel, d.iterPerLevel);
+    integer("pervertex", 0, 1, d.perVertex);
+    integer("vertices", 1, 2000, d.vertexCount);
+    floats("camera", &d.cameraPos.x, 3);
+    floats("target", &d.cameraOrient.X.x, 9);
+    floats("view", &d.viewOrient.X.x, 9);
+}
+
+// Another program's view: the camera straight above the centre, at the height that shows as many
+// plane units over the window's rows as the file's scale shows over its own.
+void readView(const pugi::xml_node& flame, flameRead& r) {
+    float size[2], centre[2] = {0, 0}, scale = 0, rotate = 0;
+    bool haveSize = parseNumbers(flame.attribute("size").value(), size, 2) && size[1] > 0;
+    bool haveScale = parseNumbers(flame.attribute("scale").value(), &scale, 1) && scale > 0;
+    if (flame.attribute("center") && !parseNumbers(flame.attribute("center").value(), centre, 2))
+        centre[0] = centre[1] = 0;
+    if (!haveSize || !haveScale) {
+        r.d.hasCamera = false;
+        r.notes.push_back("the view (size, scale) is missing or not valid; the camera stays");
+        return;
+    }
+    if (parseNumbers(flame.attribute("rotate").value(), &rotate, 1) && rotate != 0)
+        r.notes.push_back("the view's rotation is not used; the picture is shown unrotated");
+    double height = size[1] / scale / 2; // half the plane units the rows show, at a 90 degree view
+    r.d.cameraPos = {centre[0], -centre[1], float(planeZ + height)};
+    r.d.cameraOrient = r.d.viewOrient = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+}
+
+} // namespace
+
+design currentDesign() {
+    design d;
+    d.maps = xFormList;
+    d.tune = tune;
+    d.bias = bias;
+    d.exposure = exposure;
+    d.colorAmount = colorAmount;
+    d.texparams = texparams;
+    d.initGrey = initGrey;
+    d.initSize = initSize;
+    d.firstLevel = firstLevel;
+    d.lastLevel = lastLevel;
+    d.iterPerLevel = iterPerLevel;
+    d.perVertex = perVertex;
+    d.vertexCount = vertexCount;
+    d.cameraPos = cameraPos;
+    d.cameraOrient = cameraOrient;
+    d.viewOrient = viewOrient;
+    return d;
+}
+
+std::vector<xForm> applyDesign(const design& d) {
+    if (d.hasSettings) {
+        tune = d.tune;
+        bias = d.bias;
+        exposure = d.exposure;
+        colorAmount = d.colorAmount;
+        texparams = d.texparams;
+        initGrey = d.initGrey;
+        initSize = d.initSize;
+        firstLevel = d.firstLevel;
+        lastLevel = d.lastLevel;
+        iterPerLevel = d.iterPerLevel;
+        perVertex = d.perVertex;
+        vertexCount = d.vertexCount;
+    }
+    if (d.hasCamera) {
+        cameraPos = d.cameraPos;
+        cameraOrient = d.cameraOrient;
+        viewOrient = d.viewOrient;
+    }
+    return d.maps;
+}
+
+std::string flameXml(const design& d) {
+    pugi::xml_document doc;
+    pugi::xml_node flame = doc.append_child("flames").append_child("flame");
+    flame.append_attribute("name") = d.name.empty() ? "quorrin" : d.name.c_str();
+    flame.append_attribute("version") = "Quorrin";
+    // The view of a camera straight above its position; a turned camera has no such view.
+    double height = std::max(double(d.cameraPos.z) - planeZ, 1e-6);
+    flame.append_attribute("size") = numbers({viewWidth, viewHeight}).c_str();
+    flame.append_attribute("center") = numbers({d.cameraPos.x, -d.cameraPos.y}).c_str();
+    flame.append_attribute("scale") = number(viewHeight / (2 * height)).c_str();
+    flame.append_attribute("rotate") = "0";
+    flame.append_attribute("background") = d.exposure < 0 ? "1 1 1" : "0 0 0";
+    flame.append_attribute("gamma") = "4";
+    for (const xForm& m : d.maps) {
+        pugi::xml_node x = flame.append_child("xform");
+        x.append_attribute("weight") = number(m.weight).c_str();
+        x.append_attribute("coefs") = numbers({m.X.x, m.X.y, m.Y.x, m.Y.y, m.O.x, m.O.y}).c_str();
+        x.append_attribute(m.selected().getName().c_str()) = number(m.wvar).c_str();
+    }
+    pugi::xml_node q = flame.append_child("quorrin");
+    q.append_attribute("tune") = numbers({d.tune.x, d.tune.y, d.tune.z, d.tune.w}).c_str();
+    q.append_attribute("bias") = number(d.bias).c_str();
+    q.append_attribute("exposure") = number(d.exposure).c_str();
+    q.append_attribute("color") = number(d.colorAmount).c_str();
+    q.append_attribute("tex") = numbers({d.texparams.x, d.texparams.y, d.texparams.z}).c_str();
+    q.append_attribute("initgrey") = number(d.initGrey).c_str();
+    q.append_attribute("initsize") = number(d.initSize).c_str();
+    q.append_attribute("firstlevel") = d.firstLevel;
+    q.append_attribute("lastlevel") = d.lastLevel;
+    q.append_attribute("iterations") = d.iterPerLevel;
+    q.append_attribute("pervertex") = d.perVertex;
+    q.append_attribute("vertices") = d.vertexCount;
+    q.append_attribute("camera") = vec3Text(d.cameraPos).c_str();
+    q.append_attribute("target") = orientationText(d.cameraOrient).c_str();
+    q.append_attribute("view") = orientationText(d.viewOrient).c_str();
+    struct writer : pugi::xml_writer {
+        std::string text;
+        void write(const void* data, size_t size) override { text.append((const char*)data, size); }
+    } out;
+    doc.save(out, "  ", pugi::format_default, pugi::encoding_utf8);
+    return out.text;
+}
+
+flameRead readFlameText(const std::string& xml, const std::string& wanted) {
+    flameRead r;
+    pugi::xml_document doc;
+    pugi::xml_parse_result parsed = doc.load_buffer(xml.data(), xml.size());
+    if (!parsed) {
+        r.error = std::string("not an XML file (") + parsed.description() + " at byte " +
+                  std::to_string(parsed.offset) + ")";
+        return r;
+    }
+    std::vector<pugi::xml_node> flames;
+    pugi::xml_node root = doc.document_element();
+    if (std::strcmp(root.name(), "flame") == 0) flames.push_back(root);
+    for (pugi::xml_node f = root.child("flame"); f; f = f.next_sibling("flame")) flames.push_back(f);
+    if (flames.empty()) {
+        r.error = "no <flame> element in it";
+        return r;
+    }
+    pugi::xml_node flame = flames[0];
+    if (!wanted.empty()) {
+        auto named = std::find_if(flames.begin(), flames.end(), [&](const pugi::xml_node& f) {
+            return wanted == f.attribute("name").value();
+        });
+        if (named == flames.end()) {
+            r.error = "no flame named '" + wanted + "' in it";
+            return r;
+        }
+        flame = *named;
+    }
+    if (flames.size() > 1)
+        r.notes.push_back(std::to_string(flames.size()) + " flames in the file; opened " +
+                          (wanted.empty() ? "the first" : "the one named") + ", '" +
+                          flame.attribute("name").value() + "'");
+    r.d = currentDesign();
+    r.d.maps.clear();
+    r.d.name = flame.attribute("name").value();
+    readMaps(flame, r);
+    if (r.d.maps.empty()) {
+        r.error = "no map Quorrin can draw in it";
+        return r;
+    }
+    if (pugi::xml_node q = flame.child("quorrin")) {
+        readSettings(q, r);
+    } else {
+        r.d.hasSettings = false;
+        readView(flame, r);
+    }
+    r.ok = true;
+    return r;
+}
+
+flameRead readFlameFile(const std::string& path, const std::string& wanted) {
+    flameRead r;
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    if (fd < 0) {
+        r.error = std::strerror(errno);
+        return r;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        r.error = "not a regular file";
+        return r;
+    }
+    if (size_t(st.st_size) > maxFlameBytes) {
+        close(fd);
+        r.error = "larger than " + std::to_string(maxFlameBytes >> 20) + " MB, not a flame file";
+        return r;
+    }
+    std::string text(size_t(st.st_size), '\0');
+    ssize_t got = text.empty() ? 0 : read(fd, &text[0], text.size());
+    close(fd);
+    if (got < 0) {
+        r.error = std::strerror(errno);
+        return r;
+    }
+    text.resize(size_t(got));
+    if (text.empty()) {
+        r.error = "empty";
+        return r;
+    }
+    return readFlameText(text, wanted);
+}
+
+bool writeFlameFile(const std::string& path, const design& d, std::string& error) {
+    std::string text = flameXml(d);
+    return writeAtomically(
+        path, [&](std::FILE* f) { return std::fwrite(text.data(), 1, text.size(), f) == text.size(); },
+        error);
+}

@@ -1,0 +1,156 @@
+#include "app/settings.h"
+#include "ifs/flame_file.h"
+#include "ifs/presets.h"
+#include <gtest/gtest.h>
+#include <fstream>
+#include <string>
+
+namespace {
+
+std::string flame(const std::string& body,
+                  const std::string& attributes = "size=\"1000 800\" scale=\"200\"") {
+    return "<flames><flame name=\"f\" " + attributes + ">" + body + "</flame></flames>";
+}
+const std::string swirl = "<xform weight=\"0.5\" coefs=\"0 0.5 0.5 0 0 0\" swirl=\"1\"/>";
+
+bool anyNoteHas(const flameRead& r, const std::string& text) {
+    for (const std::string& n : r.notes)
+        if (n.find(text) != std::string::npos) return true;
+    return false;
+}
+
+} // namespace
+
+// Files the way other flame programs write them: what opens, what each drops, and what is refused.
+TEST(FlameFile, FilesFromOtherPrograms) {
+    std::string twelve;
+    for (int i = 0; i < 12; i++) twelve += swirl;
+    std::string palette = "<palette count=\"2\" format=\"RGB\">FF0000 00FF00</palette>";
+    struct {
+        const char* name;
+        std::string xml;
+        bool opens;
+        size_t maps;
+        std::string message; // in a note, or in the error when it does not open
+    } cases[] = {
+        {"plain", flame(swirl), true, 1, ""},
+        {"bare flame root", "<flame size=\"10 10\" scale=\"5\">" + swirl + "</flame>", true, 1, ""},
+        {"two variations",
+         flame(
+             "<xform weight=\"1\" coefs=\"1 0 0 1 0 0\" linear=\"0.25\" spherical=\"0.75\" color=\"0.5\"/>"),
+         true, 1, "has 2 variations (linear, spherical); Quorrin draws one per map and keeps spherical"},
+        {"unknown variation",
+         flame(swirl + "<xform weight=\"1\" coefs=\"1 0 0 1 0 0\" rings2=\"1\" rings2_val=\"2\"/>"), true, 1,
+         "variation 'rings2' is not one Quorrin has"},
+        {"unknown beside known",
+         flame("<xform weight=\"1\" coefs=\"1 0 0 1 0 0\" blob=\"0.5\" julia=\"0.3\"/>"), true, 1,
+         "variation 'blob' is not one Quorrin has"},
+        {"twelve maps", flame(twelve), true, 10, "map 10: beyond the 10 maps"},
+        {"final transform", flame(swirl + "<finalxform coefs=\"1 0 0 1 0 0\" linear=\"1\"/>"), true, 1,
+         "the final transform is dropped"},
+        {"post transform",
+         flame("<xform weight=\"1\" coefs=\"1 0 0 1 0 0\" post=\"0 1 1 0 0 0\" linear=\"1\"/>"), true, 1,
+         "its post transform is dropped"},
+        {"identity post",
+         flame("<xform weight=\"1\" coefs=\"1 0 0 1 0 0\" post=\"1 0 0 1 0 0\" linear=\"1\"/>"), true, 1, ""},
+        {"palette", flame(swirl + palette), true, 1, "colours and palettes are not used"},
+        {"colours", flame(swirl + "<color index=\"0\" rgb=\"255 0 0\"/>"), true, 1, "colours and palettes"},
+        {"several flames",
+         "<flames><flame name=\"a\" size=\"10 10\" scale=\"5\">" + swirl + "</flame><flame name=\"b\">" +
+             swirl + "</flame></flames>",
+         true, 1, "2 flames in the file; opened the first, 'a'"},
+        {"huge numbers", flame("<xform weight=\"1\" coefs=\"1e300 0 0 1 0 0\" linear=\"1\"/>" + swirl), true,
+         1, "map 0: its coefs '1e300 0 0 1 0 0' are not six finite numbers; the map is dropped"},
+        {"NaN", flame("<xform weight=\"nan\" coefs=\"1 0 0 1 0 0\" linear=\"1\"/>" + swirl), true, 1,
+         "map 0: its weight 'nan' is not a positive number"},
+        {"NaN variation weight", flame("<xform weight=\"1\" coefs=\"1 0 0 1 0 0\" linear=\"NaN\"/>"), false,
+         0, "no map Quorrin can draw"},
+        {"five coefs", flame("<xform weight=\"1\" coefs=\"1 0 0 1 0\" linear=\"1\"/>"), false, 0,
+         "no map Quorrin can draw"},
+        {"rotated view", flame(swirl, "size=\"100 80\" scale=\"20\" rotate=\"30\""), true, 1,
+         "the view's rotation is not used"},
+        {"no view", flame(swirl, ""), true, 1, "the view (size, scale) is missing"},
+        {"broken XML", "<flames><flame><xform weight=\"1\"", false, 0, "not an XML file"},
+        {"not a flame", "<html><body>hello</body></html>", false, 0, "no <flame> element"},
+        {"empty", "", false, 0, "not an XML file"},
+        {"no maps", flame(""), false, 0, "no map Quorrin can draw"},
+        {"zero weight only", flame("<xform weight=\"0\" coefs=\"1 0 0 1 0 0\" linear=\"1\"/>"), false, 0,
+         "no map Quorrin can draw"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        flameRead r = readFlameText(c.xml);
+        EXPECT_EQ(r.ok, c.opens) << r.error;
+        if (c.opens) {
+            EXPECT_EQ(r.d.maps.size(), c.maps);
+            EXPECT_FALSE(r.d.hasSettings); // other programs' files keep the current settings
+            if (!c.message.empty()) {
+                EXPECT_TRUE(anyNoteHas(r, c.message)) << (r.notes.empty() ? "no notes" : r.notes[0]);
+            } else {
+                EXPECT_TRUE(r.notes.empty()) << r.notes[0];
+            }
+        } else {
+            EXPECT_NE(r.error.find(c.message), std::string::npos) << r.error;
+        }
+    }
+}
+
+TEST(FlameFile, AnotherProgramsViewBecomesTheCamera) {
+    flameRead r = readFlameText(flame(swirl, "size=\"500 400\" center=\"1 -0.5\" scale=\"50\""));
+    ASSERT_TRUE(r.ok);
+    // 400 rows at 50 per unit show 8 units: the eye 4 above the plane, over (1, -0.5), y mirrored.
+    EXPECT_FLOAT_EQ(r.d.cameraPos.x, 1);
+    EXPECT_FLOAT_EQ(r.d.cameraPos.y, 0.5f);
+    EXPECT_FLOAT_EQ(r.d.cameraPos.z, 4.5f);
+    EXPECT_EQ(r.d.maps[0].variationIndex, 3); // swirl, by name
+    EXPECT_FLOAT_EQ(r.d.maps[0].X.y, 0.5f);
+}
+
+TEST(FlameFile, ChoosesTheNamedFlame) {
+    std::string two = "<flames><flame name=\"a\">" + swirl + "</flame><flame name=\"b\">" +
+                      "<xform weight=\"1\" coefs=\"1 0 0 1 0 0\" cosine=\"1\"/></flame></flames>";
+    flameRead r = readFlameText(two, "b");
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.d.maps[0].variationIndex, 18);
+    EXPECT_TRUE(anyNoteHas(r, "opened the one named, 'b'"));
+    EXPECT_FALSE(readFlameText(two, "c").ok);
+}
+
+// Every preset written and read back is the same design, to the last bit of every float.
+TEST(FlameFile, EveryPresetComesBackExactly) {
+    for (int p = 0; p < presetCount; p++) {
+        SCOPED_TRACE("preset " + std::to_string(p));
+        presetIndex = p;
+        design d = currentDesign();
+        d.maps = buildPreset();
+        d = currentDesign(); // buildPreset wrote the settings
+        d.maps = buildPreset();
+        d.cameraPos = {0.25f, -0.125f, 2.0f / 3};
+        flameRead r = readFlameText(flameXml(d));
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_TRUE(r.notes.empty()) << r.notes[0];
+        ASSERT_EQ(r.d.maps.size(), d.maps.size());
+        for (size_t i = 0; i < d.maps.size(); i++) {
+            const xForm &a = d.maps[i], &b = r.d.maps[i];
+            EXPECT_EQ(a.variationIndex, b.variationIndex);
+            for (auto [x, y] : {std::pair{a.weight, b.weight},
+                                {a.X.x, b.X.x},
+                                {a.X.y, b.X.y},
+                                {a.Y.x, b.Y.x},
+                                {a.Y.y, b.Y.y},
+                                {a.O.x, b.O.x},
+                                {a.O.y, b.O.y},
+                                {a.wvar, b.wvar}})
+                EXPECT_EQ(x, y);
+        }
+        EXPECT_EQ(flameXml(r.d), flameXml(d)); // every setting and the camera, through the text
+    }
+}
+
+TEST(FlameFile, FilesThatAreNotFlames) {
+    EXPECT_NE(readFlameFile("/nonexistent/x.flame").error.find("No such file"), std::string::npos);
+    EXPECT_EQ(readFlameFile("/tmp").error, "not a regular file");
+    std::string empty = testing::TempDir() + "quorrin_empty.flame";
+    std::ofstream(empty).close();
+    EXPECT_EQ(readFlameFile(empty).error, "empty");
+}
