@@ -2,6 +2,7 @@
 #include <GL/freeglut.h>
 #include <GL/glu.h>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <iterator>
@@ -14,6 +15,9 @@ int keysDown = 0, buttonsDown = 0;
 static bool restartClock = false;
 static int lastMouse[2];
 static float lastTime = 0;
+// Time counts from the start of the process, as GLUT's elapsed time counts from its start, but from a
+// steady clock, so that the camera also serves without a window.
+static const auto processStart = std::chrono::steady_clock::now();
 
 static vec3 add(vec3 a, vec3 b, float s) { return {a.x + s * b.x, a.y + s * b.y, a.z + s * b.z}; }
 static vec3 cross(vec3 a, vec3 b) {
@@ -97,7 +101,7 @@ void stepCamera(float dt, float factor) {
 
 void updateCamera(float factor) {
     glFinish();
-    float now = glutGet(GLUT_ELAPSED_TIME) * 0.001f;
+    float now = std::chrono::duration<float>(std::chrono::steady_clock::now() - processStart).count();
     float dt = now - lastTime;
     lastTime = now;
     if (restartClock) {

@@ -1,5 +1,6 @@
 #include "app/frame_loop.h"
 #include "app/console.h"
+#include "app/design_files.h"
 #include "app/panel.h"
 #include "app/settings.h"
 #include "app/window.h"
@@ -66,6 +67,13 @@ static GLuint iterateIfChanged() {
     return lastTexture;
 }
 
+void showDesign(const std::vector<xForm>& maps) {
+    lastPresetIndex = presetIndex; // the preset is served: the design replaces it
+    copyListToPanel(maps);
+    xFormList = maps;
+    glutPostRedisplay();
+}
+
 void displayFrame() {
     glFinish();
     int t = glutGet(GLUT_ELAPSED_TIME);
@@ -111,8 +119,10 @@ void displayFrame() {
         bindOutputTarget(n, n);
         drawFinalOutput(T, n, n);
         char name[32];
-        std::snprintf(name, sizeof name, "image%03d.ppm", imageCounter++);
+        std::snprintf(name, sizeof name, "image%03d.ppm", imageCounter);
         writePpm(0, 0, n, n, name);
+        std::snprintf(name, sizeof name, "image%03d.png", imageCounter++);
+        savePicturePng(0, 0, n, n, name);
         saveImage = 0;
         refreshPanel();
     }

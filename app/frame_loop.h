@@ -5,5 +5,8 @@
 // The display callback: one frame of preset switch, panel and animation, render, measure, save, show.
 void displayFrame();
 
+// Puts maps on screen as the panel's slots, in place of the preset the frame loop would build.
+void showDesign(const std::vector<xForm>& maps);
+
 // Turns the linear part of map i by (i * 0.1234 + 1) * 0.0002 * elapsedMs radians.
 void rotateMaps(std::vector<xForm>& list, double elapsedMs);

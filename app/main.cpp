@@ -1,5 +1,6 @@
 #include "app/benchmark.h"
 #include "app/camera.h"
+#include "app/design_files.h"
 #include "app/frame_loop.h"
 #include "app/panel.h"
 #include "app/settings.h"
@@ -31,6 +32,11 @@ int main(int argc, char** argv) {
     createPanel(window); // the map groups are drawn from the slots each frame: nothing to add later
 
     xFormList = buildPreset();
+    if (!options.design.empty()) {
+        std::string message;
+        if (!openDesign(options.design, message)) return 1;
+        if (options.vertex) perVertex = 1; // the command line wins over the file
+    }
 
     if (options.bench) runBenchmark();
     glutMainLoop();

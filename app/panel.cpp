@@ -1,5 +1,6 @@
 #include "app/panel.h"
 #include "app/camera.h"
+#include "app/design_files.h"
 #include "app/panel_input.h"
 #include "app/settings.h"
 #include "app/window.h"
@@ -107,6 +108,16 @@ static void drawControls() {
             floatSpinner("O.Y", m.O.y);
         }
         ImGui::PopID();
+    }
+    if (rollout("Design file")) {
+        static char path[1024] = "design.flame";
+        static std::string status =
+            "A flame file, or a PNG that Quorrin saved; relative to the working folder.";
+        ImGui::InputText("File", path, sizeof path);
+        if (ImGui::Button("Open") && openDesign(path, status)) changed = true;
+        ImGui::SameLine();
+        if (ImGui::Button("Save")) saveDesign(path, status);
+        ImGui::TextWrapped("%s", status.c_str());
     }
 }
 

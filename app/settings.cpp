@@ -36,12 +36,13 @@ int iterPerLevelLimit(int first, int last) {
 }
 
 const char* const usageText =
-    "Usage: quorrin [-vertex] [-bench] [GLUT options such as -geometry WxH]\n"
+    "Usage: quorrin [-vertex] [-bench] [FILE.flame | FILE.png] [GLUT options such as -geometry WxH]\n"
     "Draws the attractor of an iterated function system on the GPU in a 1000 x 800 window.\n"
     "\n"
     "  -vertex   draw every map with the forward (per-vertex) method; only as the first argument\n"
     "  -bench    render a fixed series of configurations and write their times and SNR to 'bench'\n"
     "            in this folder, then exit; after -vertex or first\n"
+    "  FILE      open a design: a flame file, or a PNG picture that Quorrin saved with its design\n"
     "  --help    this text\n"
     "\n"
     "The SNR is measured against 'reference.ppm' in this folder (make one with quorrin-reference).\n"
@@ -61,5 +62,7 @@ commandLine parseCommandLine(int argc, const char* const* argv) {
         benchPosition = 2;
     }
     c.bench = argc > benchPosition && std::strcmp(argv[benchPosition], "-bench") == 0;
+    int designPosition = benchPosition + (c.bench ? 1 : 0);
+    if (argc > designPosition && argv[designPosition][0] != '-') c.design = argv[designPosition];
     return c;
 }

@@ -2,6 +2,7 @@
 // the frame loop, the renderer, the benchmark and the autotuner read them directly.
 #pragma once
 #include "ifs/vectors.h"
+#include <string>
 
 extern int presetIndex;
 extern int animate;
@@ -32,6 +33,7 @@ extern int imageCounter;
 struct commandLine {
     bool vertex = false;
     bool bench = false;
+    std::string design; // a flame file or a PNG with a design, the argument after those two rules
 };
 
 // What "quorrin --help" prints.
@@ -39,6 +41,6 @@ extern const char* const usageText;
 // Whether any argument is "--help" or "-h"; looked at before GLUT or a display are touched.
 bool asksForHelp(int argc, const char* const* argv);
 
-// "-vertex" counts only as the first argument, "-bench" only right after that test. argv[0] is the
-// program; GLUT's own options must already be taken out.
+// "-vertex" counts only as the first argument, "-bench" only right after that test, and a design file
+// only after both. argv[0] is the program; GLUT's own options must already be taken out.
 commandLine parseCommandLine(int argc, const char* const* argv);

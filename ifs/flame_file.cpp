@@ -25,7 +25,7 @@ constexpr size_t maxFlameBytes = 64u << 20;
 
 std::string number(double v) {
     char text[32];
-    std::snprintf(text, sizeof text, "%.9g", v); // nine digits give a float back exactly
+    std::snprintf(text, sizeof text, "%.9g", v + 0.0); // nine digits give a float back exactly; no "-0"
     return text;
 }
 
@@ -76,6 +76,7 @@ std::string orientationText(const orientation& o) {
 }
 
 void readMaps(const pugi::xml_node& flame, flameRead& r) {
+    bool ours = flame.child("quorrin"); // Quorrin writes a white palette for other renderers only
     bool colours = false;
     int index = 0;
     for (pugi::xml_node x = flame.child("xform"); x; x = x.next_sibling("xform"), index++) {
@@ -142,7 +143,7 @@ void readMaps(const pugi::xml_node& flame, flameRead& r) {
                                    *variationTable[chosen]));
     }
     if (flame.child("finalxform")) r.notes.push_back("the final transform is dropped (Quorrin has none)");
-    if (colours || flame.child("color") || flame.child("palette") || flame.child("colors"))
+    if (!ours && (colours || flame.child("color") || flame.child("palette") || flame.child("colors")))
         r.notes.push_back("colours and palettes are not used: Quorrin tints the maps by position");
 }
 
@@ -261,12 +262,22 @@ std::string flameXml(const design& d) {
     flame.append_attribute("scale") = number(viewHeight / (2 * height)).c_str();
     flame.append_attribute("rotate") = "0";
     flame.append_attribute("background") = d.exposure < 0 ? "1 1 1" : "0 0 0";
+    // Enough for another renderer to show the attractor; Quorrin's own tone is in <quorrin>.
     flame.append_attribute("gamma") = "4";
+    flame.append_attribute("brightness") = "4";
+    flame.append_attribute("quality") = "50";
+    flame.append_attribute("filter") = "0.5";
     for (const xForm& m : d.maps) {
         pugi::xml_node x = flame.append_child("xform");
         x.append_attribute("weight") = number(m.weight).c_str();
         x.append_attribute("coefs") = numbers({m.X.x, m.X.y, m.Y.x, m.Y.y, m.O.x, m.O.y}).c_str();
         x.append_attribute(m.selected().getName().c_str()) = number(m.wvar).c_str();
+    }
+    // Other renderers colour by a palette and draw black without one: white, so that they show density.
+    for (int i = 0; i < 256; i++) {
+        pugi::xml_node c = flame.append_child("color");
+        c.append_attribute("index") = i;
+        c.append_attribute("rgb") = "255 255 255";
     }
     pugi::xml_node q = flame.append_child("quorrin");
     q.append_attribute("tune") = numbers({d.tune.x, d.tune.y, d.tune.z, d.tune.w}).c_str();

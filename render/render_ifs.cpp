@@ -63,7 +63,22 @@ static void drawSeed() {
     glUseProgramObjectARB(seedProgram);
     glColor3f(initGrey, initGrey, initGrey);
     // Blending adds both the front and the back face, so the square holds twice initGrey.
-    glutSolidCube(seedEdge(initSize, texparams.z));
+    float edge = seedEdge(initSize, texparams.z);
+    if (glutGet(GLUT_INIT_STATE)) {
+        glutSolidCube(edge);
+    } else {
+        // Without GLUT (the headless renderer) the cube's two faces that cover the square, as two
+        // squares: the side faces are edge-on in this view and cover nothing.
+        float h = edge / 2;
+        for (float z : {h, -h}) {
+            glBegin(GL_QUADS);
+            glVertex3f(-h, -h, z);
+            glVertex3f(h, -h, z);
+            glVertex3f(h, h, z);
+            glVertex3f(-h, h, z);
+            glEnd();
+        }
+    }
     glUseProgramObjectARB(0);
     glPopMatrix();
     glColor3f(1, 1, 1);

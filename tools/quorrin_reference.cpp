@@ -3,6 +3,7 @@
 #include "app/settings.h"
 #include "ifs/presets.h"
 #include "measure/chaos_game.h"
+#include "app/design_files.h"
 #include "measure/atomic_file.h"
 #include "measure/reference_file.h"
 #include <cerrno>
@@ -20,6 +21,7 @@ const char* const usage =
     "Draws a preset's attractor by the chaos game and writes it as a reference picture for quorrin.\n"
     "\n"
     "  --preset N     preset 0 to 6 (default 3, the one quorrin starts with)\n"
+    "  --flame FILE   the maps of a design instead: a flame file, or a PNG that quorrin saved\n"
     "  --size WxH     picture size (default 1000x800, quorrin's window)\n"
     "  --spp N        samples per pixel (default 200)\n"
     "  --threads N    threads (default: all cores)\n"
@@ -77,6 +79,7 @@ int main(int argc, char** argv) {
     options.threads = int(std::max(1u, std::thread::hardware_concurrency()));
     options.progress = true;
     int preset = 3, invert = -1; // -1: follow the preset
+    std::string flame;
     double gamma = 4;
     const char* output = "reference.ppm";
 
@@ -89,6 +92,8 @@ int main(int argc, char** argv) {
         if (arg == "--help" || arg == "-h") {
             std::fputs(usage, stdout);
             return 0;
+        } else if (arg == "--flame") {
+            flame = value();
         } else if (arg == "--preset") {
             preset = int(integer(value(), "--preset", 0, presetCount - 1));
         } else if (arg == "--size") {
@@ -119,6 +124,17 @@ int main(int argc, char** argv) {
 
     presetIndex = preset;
     std::vector<xForm> maps = buildPreset(); // also sets the preset's exposure, whose sign picks the mode
+    if (!flame.empty()) {
+        flameRead design = readDesign(flame);
+        if (!design.ok) {
+            std::fprintf(stderr, "quorrin-reference: cannot open '%s': %s\n", flame.c_str(),
+                         design.error.c_str());
+            return 1;
+        }
+        for (const std::string& note : design.notes)
+            std::fprintf(stderr, "quorrin-reference: %s: %s\n", flame.c_str(), note.c_str());
+        maps = applyDesign(design.d); // its exposure, when it has Quorrin's settings, picks the mode
+    }
     bool negative = invert < 0 ? exposure < 0 : invert == 1;
 
     // Refused before the run, not after it: what the machine cannot hold, and an output that cannot be
@@ -150,11 +166,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     double rate = result.seconds > 0 ? result.samples / result.seconds : 0;
-    std::printf(
-        "Wrote %s: preset %d, %dx%d%s; %llu samples in %.2f s, %.1f M samples/s, %.1f M samples/s per "
-        "thread on %d threads\n",
-        output, preset, options.width, options.height, negative ? ", negative" : "",
-        (unsigned long long)result.samples, result.seconds, rate / 1e6, rate / 1e6 / options.threads,
-        options.threads);
+    std::printf("Wrote %s: %s, %dx%d%s; %llu samples in %.2f s, %.1f M samples/s, %.1f M samples/s per "
+                "thread on %d threads\n",
+                output, flame.empty() ? ("preset " + std::to_string(preset)).c_str() : flame.c_str(),
+                options.width, options.height, negative ? ", negative" : "",
+                (unsigned long long)result.samples, result.seconds, rate / 1e6, rate / 1e6 / options.threads,
+                options.threads);
     return 0;
 }

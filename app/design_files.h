@@ -1,0 +1,17 @@
+// Opening and saving designs from the program: flame files, and the PNG pictures that carry one.
+#pragma once
+#include "ifs/flame_file.h"
+#include <string>
+
+// Reads a design from a flame file or from a PNG that carries one; wanted names one of several flames.
+flameRead readDesign(const std::string& path, const std::string& wanted = "");
+
+// Opens a .flame file or a PNG with a design and makes it the one on screen, printing a line for each
+// thing it drops. On failure nothing changes. message is the panel's one-line account either way.
+bool openDesign(const std::string& path, std::string& message);
+
+// Saves the design on screen as a flame file.
+bool saveDesign(const std::string& path, std::string& message);
+
+// Reads the bound framebuffer's rectangle and saves it as a PNG carrying the design on screen.
+bool savePicturePng(int x, int y, int width, int height, const std::string& path);

@@ -1,0 +1,15 @@
+// PNG pictures that carry their design: 8-bit RGB through libpng, with the flame XML in a text chunk as
+// the field's renderers embed their genome.
+#pragma once
+#include <string>
+
+// The text chunk's keyword for the design.
+extern const char* const pngDesignKey;
+
+// Writes rgb (width x height triples, bottom row first as GL reads) whole or not at all, with text under
+// pngDesignKey when it is not empty; false with the reason in error.
+bool writePng(const std::string& path, const unsigned char* rgb, int width, int height,
+              const std::string& text, std::string& error);
+
+// The design text of a PNG file: false with the reason in error when the file is not a PNG or has none.
+bool readPngDesign(const std::string& path, std::string& text, std::string& error);
