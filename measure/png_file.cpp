@@ -3,6 +3,7 @@
 #include <png.h>
 #include <cerrno>
 #include <csetjmp>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -24,6 +25,14 @@ void onError(png_structp png, png_const_charp message) {
     png_longjmp(png, 1);
 }
 void onWarning(png_structp, png_const_charp) {}
+
+// Every allocation libpng makes while reading goes through here: a chunk length from the file is not
+// trusted for an allocation (libpng allocates a chunk before it reads it, and a 1.5 GB zTXt in a 1 KB
+// file was found by fuzzing).
+png_voidp limitedMalloc(png_structp, png_alloc_size_t size) {
+    return size > 2 * maxTextBytes ? nullptr : std::malloc(size);
+}
+void plainFree(png_structp, png_voidp p) { std::free(p); }
 
 } // namespace
 
@@ -84,7 +93,8 @@ bool readPngDesign(const std::string& path, std::string& text, std::string& erro
             close(fd);
         return false;
     }
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &error, onError, onWarning);
+    png_structp png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &error, onError, onWarning, nullptr,
+                                               limitedMalloc, plainFree);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info || setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, &info, nullptr);

@@ -23,8 +23,13 @@ diff -r presets "$source/presets" >/dev/null || fail "presets/ differs from what
 # bytes.
 render "$source/presets/preset3.flame" -o r.png --size 250x200 || fail "headless render: $(cat err)"
 grep -q "iterated in" err || fail "no progress on standard error"
-render r.png -o again.png --size 250x200 || fail "render from the PNG: $(cat err)"
-[ "$(compare -metric AE r.png again.png null: 2>&1)" = "0" ] || fail "the PNG's design does not give its picture"
+file r.png | grep -q "PNG image data, 250 x 200, 8-bit/color RGB" || fail "not an RGB PNG: $(file r.png)"
+for p in 0 1 2 3 4 5 6; do
+    render "$source/presets/preset$p.flame" -o "r$p.png" --size 250x200 || fail "preset $p: $(cat err)"
+    render "r$p.png" -o again.png --size 250x200 || fail "render from the PNG of preset $p: $(cat err)"
+    [ "$(compare -metric AE "r$p.png" again.png null: 2>&1)" = "0" ] ||
+        fail "the PNG's design does not give preset $p's picture again"
+done
 
 # A design has a ground truth: the reference of a preset's file is the preset's reference.
 "$bin/quorrin-reference" --flame "$source/presets/preset3.flame" --size 40x30 --spp 5 --threads 2 -o a.ppm \
@@ -58,6 +63,10 @@ convert f3_00000.png -alpha off -colorspace gray f.pgm
 read -r rank shared < <(python3 "$source/tests/shape_compare.py" q.pgm f.pgm)
 echo "against flam3-render: rank correlation $rank, lit pixels shared $shared"
 awk -v r="$rank" -v s="$shared" 'BEGIN { exit !(r >= 0.7 && s >= 0.6) }' || fail "flam3-render draws another shape"
+
+# A file the window cannot open ends it at start with the reason.
+"$bin/quorrin" broken.flame >log 2>&1 </dev/null && fail "the window started with a broken file"
+grep -q "Could not open 'broken.flame': not an XML file" log || fail "no reason for the broken file: $(tail -1 log)"
 
 # The window opens the file, and its "Save Image" picture is what the headless renderer draws.
 "$bin/quorrin" "$source/presets/preset3.flame" >log 2>&1 </dev/null &
