@@ -1,4 +1,5 @@
 #include "app/camera.h"
+#include "app/panel.h"
 #include <GL/freeglut.h>
 #include <GL/glu.h>
 #include <algorithm>
@@ -7,9 +8,11 @@
 #include <cstdlib>
 #include <iterator>
 
-orientation cameraOrient = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+static const orientation startOrient = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+static const vec3 startPos = {0, 0, 2.5f};
+orientation cameraOrient = startOrient;
 orientation viewOrient = {{1, 0, 0}, {0, 0, 1}, {0, -1, 0}};
-vec3 cameraPos = {0, 0, 2.5f};
+vec3 cameraPos = startPos;
 unsigned char keyState[256];
 int keysDown = 0, buttonsDown = 0;
 static bool restartClock = false;
@@ -57,12 +60,21 @@ void motionCallback(int x, int y) {
 }
 
 void keyboardCallback(unsigned char key, int, int) {
+    if (key == 'r' || key == 'h') { // one-shot keys, not held for flying
+        if (key == 'r')
+            resetCamera();
+        else
+            togglePanel();
+        glutPostRedisplay();
+        return;
+    }
     keyState[key] = 1;
     if (++keysDown == 1) restartClock = true; // the first press after a pause must not jump the eye
     glutPostRedisplay();
 }
 
 void keyboardUpCallback(unsigned char key, int, int) {
+    if (!keyState[key]) return; // a one-shot key, or one already let go when the window lost focus
     keyState[key] = 0;
     keysDown = std::max(keysDown - 1, 0);
 }
@@ -70,6 +82,17 @@ void keyboardUpCallback(unsigned char key, int, int) {
 void releaseHeldInput() {
     std::fill(std::begin(keyState), std::end(keyState), 0);
     keysDown = buttonsDown = 0;
+}
+
+void resetCamera() {
+    cameraPos = startPos;
+    cameraOrient = viewOrient = startOrient;
+}
+
+void wheelCallback(int, int direction, int, int) {
+    float step = 0.1f * std::max(std::fabs(cameraPos.z - 0.5f), 0.01f);
+    cameraPos = add(cameraPos, viewOrient.Z, direction > 0 ? -step : step);
+    glutPostRedisplay();
 }
 
 void entryCallback(int state) {

@@ -22,6 +22,10 @@ void keyboardUpCallback(unsigned char key, int x, int y);
 // When the window loses the pointer or the keyboard its releases go elsewhere, so every held key and
 // button is let go.
 void releaseHeldInput();
+// The start-up camera, settled: its position and a view straight down ("r", "Reset view").
+void resetCamera();
+// The wheel over the picture: the eye moves along the view direction, a tenth of its height a notch.
+void wheelCallback(int wheel, int direction, int x, int y);
 void entryCallback(int state);
 
 // Moves the eye for the keys held (one unit per second times factor), ends the program on ESC, levels

@@ -67,6 +67,13 @@ static GLuint iterateIfChanged() {
     return lastTexture;
 }
 
+static bool secondFrameWanted = false;
+
+void redrawTwice() {
+    secondFrameWanted = true;
+    glutPostRedisplay();
+}
+
 void showDesign(const std::vector<xForm>& maps) {
     lastPresetIndex = presetIndex; // the preset is served: the design replaces it
     copyListToPanel(maps);
@@ -144,6 +151,10 @@ void displayFrame() {
         glutSwapBuffers();
     }
     glFinish();
+    if (secondFrameWanted) {
+        secondFrameWanted = false;
+        glutPostRedisplay();
+    }
     int ms = glutGet(GLUT_ELAPSED_TIME) - t;
     std::printf("%d msec/frame; %.2f fps\n", ms, 1000.0 / ms);
     std::fflush(stdout);

@@ -5,6 +5,9 @@
 // The display callback: one frame of preset switch, panel and animation, render, measure, save, show.
 void displayFrame();
 
+// After a resize llvmpipe's first frame still has the old buffer size: the frame after it is drawn too.
+void redrawTwice();
+
 // Puts maps on screen as the panel's slots, in place of the preset the frame loop would build.
 void showDesign(const std::vector<xForm>& maps);
 

@@ -12,6 +12,9 @@
 #include <cstdio>
 
 int main(int argc, char** argv) {
+    // Every line reaches a pipe or a file as it is written, not minutes later.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    takeQuietOption(argc, argv);
     if (asksForHelp(argc, argv)) {
         std::fputs(usageText, stdout);
         return 0;
@@ -27,6 +30,7 @@ int main(int argc, char** argv) {
     glutKeyboardFunc(keyboardCallback);
     glutKeyboardUpFunc(keyboardUpCallback);
     glutEntryFunc(entryCallback);
+    glutMouseWheelFunc(wheelCallback);
     glutSetKeyRepeat(GLUT_KEY_REPEAT_OFF);
 
     createPanel(window); // the map groups are drawn from the slots each frame: nothing to add later

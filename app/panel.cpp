@@ -1,6 +1,7 @@
 #include "app/panel.h"
 #include "app/camera.h"
 #include "app/design_files.h"
+#include "app/frame_loop.h"
 #include "app/panel_input.h"
 #include "app/settings.h"
 #include "app/window.h"
@@ -23,6 +24,19 @@ static bool clampToLimits(int& value, int lo, int hi) {
     bool changed = clamped != value;
     value = clamped;
     return changed;
+}
+
+void togglePanel() {
+    static bool hidden = false;
+    int current = glutGetWindow();
+    glutSetWindow(panelWindow);
+    hidden = !hidden;
+    if (hidden)
+        glutHideWindow();
+    else
+        glutShowWindow();
+    glutSetWindow(current);
+    glutPostWindowRedisplay(mainWindow);
 }
 
 void refreshPanel() {
@@ -90,14 +104,19 @@ static void drawControls() {
         checkbox("Per-vertex", perVertex);
         intSpinner("vertices", vertexCount, 1, 2000);
     }
+    bool listEnded = false; // the list ends at the first slot whose weight is not above 0
     for (int k = 0; k < panelMapCount; k++) {
-        char label[32];
-        std::snprintf(label, sizeof label, "Map %d", k);
+        xForm& m = panelMaps[k];
+        listEnded = listEnded || !(m.weight > 0);
+        bool off = listEnded && m.weight > 0;
+        // The name beside the number at all times; the ID after ### keeps the group open as it changes.
+        char label[96];
+        std::snprintf(label, sizeof label, "Map %d: %s%s###map%d", k, m.selected().getName().c_str(),
+                      off ? " (off: a zero weight above)" : "", k);
         ImGui::PushID(k);
+        if (off) ImGui::PushStyleVar(ImGuiStyleVar_Alpha, 0.45f);
         if (rollout(label)) {
-            xForm& m = panelMaps[k];
             intSpinner("Variation", m.variationIndex, 0, 18);
-            if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", m.selected().getName().c_str());
             floatSpinner("Weight", m.weight);
             floatSpinner("Scale", m.wvar);
             floatSpinner("X.X", m.X.x);
@@ -107,7 +126,16 @@ static void drawControls() {
             floatSpinner("O.X", m.O.x);
             floatSpinner("O.Y", m.O.y);
         }
+        if (off) ImGui::PopStyleVar();
         ImGui::PopID();
+    }
+    if (rollout("View")) {
+        if (ImGui::Button("Reset view (r)")) {
+            resetCamera();
+            changed = true;
+        }
+        ImGui::SameLine();
+        if (ImGui::Button("Hide panel (h)")) togglePanel();
     }
     if (rollout("Design file")) {
         static char path[1024] = "design.flame";
@@ -192,7 +220,7 @@ static void reshapeMain(int w, int h) {
     glutSetWindow(panelWindow);
     glutReshapeWindow(panelWidth, h);
     glutSetWindow(mainWindow);
-    glutPostRedisplay(); // llvmpipe's first frame after a resize still has the old size
+    redrawTwice();
     refreshPanel();
 }
 

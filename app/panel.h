@@ -9,3 +9,6 @@ void createPanel(int mainWindow);
 
 // Shows every bound variable's current value again, after code other than the panel wrote some.
 void refreshPanel();
+
+// Hides the panel, or shows it again ("h" over the picture, or the panel's button).
+void togglePanel();

@@ -36,17 +36,32 @@ int iterPerLevelLimit(int first, int last) {
 }
 
 const char* const usageText =
-    "Usage: quorrin [-vertex] [-bench] [FILE.flame | FILE.png] [GLUT options such as -geometry WxH]\n"
+    "Usage: quorrin [-q] [-vertex] [-bench] [FILE.flame | FILE.png] [GLUT options such as -geometry WxH]\n"
     "Draws the attractor of an iterated function system on the GPU in a 1000 x 800 window.\n"
     "\n"
     "  -vertex   draw every map with the forward (per-vertex) method; only as the first argument\n"
     "  -bench    render a fixed series of configurations and write their times and SNR to 'bench'\n"
     "            in this folder, then exit; after -vertex or first\n"
     "  FILE      open a design: a flame file, or a PNG picture that Quorrin saved with its design\n"
+    "  -q, --quiet  print the generated shaders only when one fails to build\n"
     "  --help    this text\n"
     "\n"
     "The SNR is measured against 'reference.ppm' in this folder (make one with quorrin-reference).\n"
     "Keys over the picture: w s a d q z fly, drag to turn, ESC quits.\n";
+
+bool quietConsole = false;
+
+void takeQuietOption(int& argc, char** argv) {
+    int kept = 1;
+    for (int i = 1; i < argc; i++) {
+        if (std::strcmp(argv[i], "--quiet") == 0 || std::strcmp(argv[i], "-q") == 0)
+            quietConsole = true;
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
+    argv[argc] = nullptr;
+}
 
 bool asksForHelp(int argc, const char* const* argv) {
     for (int i = 1; i < argc; i++)

@@ -36,6 +36,11 @@ struct commandLine {
     std::string design; // a flame file or a PNG with a design, the argument after those two rules
 };
 
+// "--quiet" / "-q": the generated shaders are printed only when a build fails.
+extern bool quietConsole;
+// Takes "--quiet" and "-q" out of the arguments (they may stand anywhere) and sets quietConsole.
+void takeQuietOption(int& argc, char** argv);
+
 // What "quorrin --help" prints.
 extern const char* const usageText;
 // Whether any argument is "--help" or "-h"; looked at before GLUT or a display are touched.

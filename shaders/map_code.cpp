@@ -2,6 +2,7 @@
 // (the per-pixel fragment shader). Every identifier of a map ends with the map's name.
 #include "shaders/map_code.h"
 #include "ifs/xform.h"
+#include "app/settings.h"
 #include <cstdio>
 
 std::string replaceAll(const std::string& text, const std::string& pattern, const std::string& replacement) {
@@ -25,7 +26,7 @@ std::string xForm::getMapCode() const {
                        n + "[6].x*p;\n}\nfloat jacobian" + n + "(vec2 t) {\n" + v.getAreaCode() +
                        "}\nfloat getDensity(vec2 t) {\n\tt=xf" + n + "[0]*t.x+xf" + n + "[1]*t.y+xf" + n +
                        "[2];\n\treturn 1.0/(1.0e-3+abs(xf" + n + "[7].x*jacobian" + n + "(t)));\n}\n";
-    std::printf("Shader map GLSL code: %s\n\n\n", code.c_str());
+    if (!quietConsole) std::printf("Shader map GLSL code: %s\n\n\n", code.c_str());
     return code;
 }
 

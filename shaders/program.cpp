@@ -1,6 +1,7 @@
 #include "shaders/program.h"
 #include "shaders/mesa_compat.h"
 #include "app/console.h"
+#include "app/settings.h"
 #include <cstdio>
 #include <cstdlib>
 
@@ -58,6 +59,7 @@ void fatalErrorPause(const std::string& message) {
 }
 
 std::string printShaderCode(const char* heading, const std::string& code) {
+    if (quietConsole) return code; // a failed build prints the whole text anyway
     std::printf("\n\n\n\n-------------- %s ---------------\n%s\n\n\n", heading, forMesa(code).c_str());
     return code;
 }

@@ -4,11 +4,9 @@
 
 namespace {
 double dot(vec3 a, vec3 b) { return double(a.x) * b.x + double(a.y) * b.y + double(a.z) * b.z; }
-void resetCamera() {
-    cameraOrient = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-    viewOrient = cameraOrient;
-    cameraPos = {0, 0, 2.5f};
-    for (unsigned char& k : keyState) k = 0;
+void freshCamera() {
+    resetCamera();
+    releaseHeldInput();
 }
 void expectOrthonormal(const orientation& o) {
     EXPECT_NEAR(dot(o.X, o.X), 1, 1e-6);
@@ -44,7 +42,7 @@ TEST(Camera, OrthonormalizeKeepsTheDirectionOfY) {
 }
 
 TEST(Camera, LevellingKeepsTheRightAxisInThePlane) {
-    resetCamera();
+    freshCamera();
     cameraOrient.rotate(0.3, 0.4);
     cameraOrient.X.z = 0.4f; // rolled
     stepCamera(0.1f, 1);
@@ -60,21 +58,21 @@ TEST(Camera, HeldKeyMovesOneUnitPerSecondWhateverTheFrameRate) {
     } keys[] = {{'w', 2, -1}, {'s', 2, 1}, {'a', 0, -1}, {'d', 0, 1}, {'q', 1, 1}, {'z', 1, -1}};
     for (auto& k : keys) {
         for (int frames : {7, 60}) {
-            resetCamera();
+            freshCamera();
             keyState[k.key] = 1;
             for (int f = 0; f < frames; f++) stepCamera(1.0f / frames, 1);
             float moved[3] = {cameraPos.x, cameraPos.y, cameraPos.z - 2.5f};
             EXPECT_NEAR(moved[k.axis], k.sign, 1e-5) << k.key << " over " << frames << " frames";
         }
     }
-    resetCamera();
+    freshCamera();
     keyState['W'] = 1; // with Shift the codes differ
     stepCamera(1, 1);
     EXPECT_EQ(cameraPos.z, 2.5f);
 }
 
 TEST(Camera, ViewFollowsWithExponentialSmoothing) {
-    resetCamera();
+    freshCamera();
     viewOrient = {{1, 0, 0}, {0, 0, 1}, {0, -1, 0}};
     stepCamera(0, 1); // the first picture after a key press: k = 0.01
     EXPECT_NEAR(viewOrient.Y.y, 0.01, 1e-6);

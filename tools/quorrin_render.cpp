@@ -133,7 +133,7 @@ int main(int argc, char** argv) {
     if (iterations) iterPerLevel = iterations;
     if (vertex) perVertex = 1;
 
-    // The generated shaders are printed on standard output, as the program prints them.
+    quietConsole = true; // a batch tool: the generated shaders are printed only when one fails to build
     auto start = std::chrono::steady_clock::now();
     std::fprintf(stderr, "quorrin-render: %zu maps, levels %d..%d x %d%s, %dx%d ...\n", xFormList.size(),
                  firstLevel, lastLevel, iterPerLevel, perVertex ? ", per-vertex" : "", width, height);

@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# The view and the console as a user meets them: "-q" keeps the shaders off the console, "r" brings back
+# the start-up view after flying, the wheel moves the eye, "h" hides and shows the panel, and a map that
+# a zero weight above switches off is drawn dimmed.
+set -u
+quorrin=$1
+source "$(dirname "$0")/window_log.sh"
+work=$(mktemp -d)
+trap 'kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
+cd "$work"
+fail() { echo "FAIL: $*"; cp log /tmp/quorrin-window-view-test.log 2>/dev/null; exit 1; }
+frames() { grep -c "msec/frame" log; }
+settle() {
+    local n
+    n=$(frames)
+    for _ in $(seq 60); do
+        sleep 1.5
+        [ "$(frames)" = "$n" ] && return 0
+        n=$(frames)
+    done
+    fail "frames never stopped"
+}
+row() { echo $((8 + 23 * $1 + 9)); }
+
+"$quorrin" -q >log 2>&1 </dev/null &
+pid=$!
+waitFor "msec/frame" 0
+grep -q "per-pixel inverse\|Shader map GLSL" log && fail "-q printed the shaders"
+lines=$(wc -l <log)
+echo "start-up lines with -q: $lines"
+[ "$lines" -lt 10 ] || fail "-q left $lines lines"
+
+window=$(xdotool search --sync --name '^Quorrin$' | head -1)
+picture() { import -window "$window" -crop 700x800+300+0 +repage "$1"; }
+differ() { compare -metric AE "$1" "$2" null: 2>&1; }
+xdotool mousemove --window "$window" 600 400
+settle
+# The first frames swing the view down onto the plane; "r" gives that view settled.
+xdotool key r
+settle
+picture start.png
+
+# Fly, then "r": the start-up picture again.
+xdotool keydown s
+sleep 1
+xdotool keyup s
+settle
+picture flown.png
+[ "$(differ start.png flown.png)" != "0" ] || fail "flying did not move the view"
+xdotool key r
+settle
+picture reset.png
+echo "pixels that differ from the start-up view after r: $(differ start.png reset.png)"
+[ "$(differ start.png reset.png)" = "0" ] || fail "r did not bring back the start-up view"
+
+# The wheel over the picture moves the eye.
+xdotool click 5
+settle
+picture wheeled.png
+[ "$(differ start.png wheeled.png)" != "0" ] || fail "the wheel did not move the eye"
+xdotool key r
+settle
+
+# "h" hides the panel: its corner shows the picture's black, not the panel's grey; "h" shows it again.
+corner() { import -window "$window" -crop 1x1+2+400 -format '%[fx:int(255*r)]' info:; }
+[ "$(corner)" = "16" ] || fail "no panel at the start"
+xdotool key h
+settle
+[ "$(corner)" != "16" ] || fail "h did not hide the panel"
+xdotool key h
+settle
+sleep 1
+[ "$(corner)" = "16" ] || fail "h did not show the panel again"
+
+# A zero weight in map 0 switches off the maps below it: their group headers are drawn dimmed. With
+# "Rendering" folded (row 6), map 0's group starts at row 7 (weight at row 9) and map 1's header is
+# row 17.
+click() { xdotool mousemove --window "$window" "$1" "$2" click 1; }
+click 100 "$(row 6)"
+xdotool mousemove --window "$window" 262 790
+settle
+bright() { import -window "$window" -crop "200x19+8+$(($(row 17) - 9))" +repage -colorspace gray -format '%[fx:mean]' info:; }
+before=$(bright)
+xdotool mousemove --window "$window" 50 "$(row 9)" click --repeat 2 --delay 80 1 # a double click types
+sleep 0.3
+xdotool key ctrl+a type --delay 50 0
+xdotool key Return
+xdotool mousemove --window "$window" 262 790
+settle
+after=$(bright)
+echo "map 1 header brightness: $before, then $after after map 0's weight became 0"
+awk -v b="$before" -v a="$after" 'BEGIN { exit !(a < 0.75 * b) }' || fail "the switched-off map is not dimmed"
+echo ok
