@@ -1,5 +1,6 @@
 #include "app/camera.h"
 #include "app/panel.h"
+#include "app/tuning_run.h"
 #include <GL/freeglut.h>
 #include <GL/glu.h>
 #include <algorithm>
@@ -108,7 +109,10 @@ void stepCamera(float dt, float factor) {
     if (keyState['d']) cameraPos = add(cameraPos, o.X, d);
     if (keyState['q']) cameraPos = add(cameraPos, o.Y, d);
     if (keyState['z']) cameraPos = add(cameraPos, o.Y, -d);
-    if (keyState[27]) std::exit(0);
+    if (keyState[27]) {
+        stopTuning(); // the best settings found stay; then the program ends as ever
+        std::exit(0);
+    }
 
     // Keep the right axis parallel to the plane so the view never rolls.
     cameraOrient.X.z = 0;

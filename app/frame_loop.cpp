@@ -2,6 +2,7 @@
 #include "app/console.h"
 #include "app/design_files.h"
 #include "app/panel.h"
+#include "app/tuning_run.h"
 #include "app/settings.h"
 #include "app/window.h"
 #include "ifs/ifs_list.h"
@@ -91,12 +92,23 @@ void displayFrame() {
     }
     followPanel(t);
 
-    if (tuneRequested) {
-        if (referenceAvailable())
-            autotune();
-        else
+    // A tuning run takes a few evaluations each frame, so the window keeps drawing; unticking ends it.
+    bool tuning = tuningState().running;
+    if (tuneRequested && !tuning) {
+        if (referenceAvailable()) {
+            startTuning();
+            tuning = true;
+        } else {
             reportMissingReference("there is nothing to tune against and the settings stay as they are");
-        tuneRequested = 0;
+            tuneRequested = 0;
+        }
+        refreshPanel();
+    }
+    if (tuning && !tuneRequested) stopTuning();
+    if (tuning && tuneRequested) {
+        stepTuning(0.25);
+        if (!tuningState().running) tuneRequested = 0; // the run is complete
+        glutPostRedisplay();
         refreshPanel();
     }
 

@@ -3,6 +3,7 @@
 #include "app/design_files.h"
 #include "app/frame_loop.h"
 #include "app/panel_input.h"
+#include "app/tuning_run.h"
 #include "app/settings.h"
 #include "app/window.h"
 #include "ifs/ifs_list.h"
@@ -83,6 +84,11 @@ static void drawControls() {
     checkbox("Animate", animate);
     floatSpinner("Camera.z", cameraPos.z);
     checkbox("Tune SNR", tuneRequested);
+    tuningProgress tp = tuningState();
+    if (tp.running)
+        ImGui::TextWrapped("tuning: %d evaluations, searching %s; best %.2f dB (%.2f at the start)",
+                           tp.evaluations, tp.coordinate >= 0 ? tunedSettingLabel(tp.coordinate) : "-",
+                           tp.bestSnr, tp.startSnr);
     checkbox("Save Image", saveImage);
     checkbox("Save SNR", saveSnr);
     if (rollout("Rendering")) {

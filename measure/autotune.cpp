@@ -44,25 +44,25 @@ void autotuner::applyParameters(const double* x) {
     refreshPanel();
 }
 
-double autotuner::evaluate(const double* x) {
+double autotuner::renderedSnr(const double* x) {
     applyParameters(x);
-    return -measureSnr(renderIfs());
+    return measureSnr(renderIfs());
 }
 
-double autotune() {
-    autotuner f;
+double tuneThrough(const snrProbe& probe) {
+    autotuner f(probe);
     double x[9], steps[9];
     autotuner::currentParameters(x);
+    const int first = firstLevel, last = lastLevel, iterations = iterPerLevel;
     for (double step = 0.1; step >= 0.00099; step *= 0.1) {
         std::printf("--------------------------- Major Step ------------\n");
         for (int i = 0; i < 9; i++) steps[i] = x[i] * step; // 0 stays 0: such a setting never moves
         minimize(f, x, steps);
-        autotuner::applyParameters(x);
-        double snr = measureSnr(renderIfs());
-        std::printf("\tstep %f levels%d-%d iter%d current obj=%.3f dB\n", step, firstLevel, lastLevel,
-                    iterPerLevel, snr);
+        double snr = probe(x);
+        std::printf("\tstep %f levels%d-%d iter%d current obj=%.3f dB\n", step, first, last, iterations, snr);
         for (int i = 0; i < 9; i++) std::printf("\tcurrent v[%d]=%f\n", i, x[i]);
     }
-    autotuner::applyParameters(x);
-    return measureSnr(renderIfs());
+    return probe(x);
 }
+
+double autotune() { return tuneThrough(autotuner::renderedSnr); }

@@ -92,7 +92,7 @@ TEST(Autotuner, ParametersInTableOrder) {
     double back[9];
     autotuner::currentParameters(back);
     for (int i = 0; i < 9; i++) EXPECT_EQ(back[i], x[i]);
-    EXPECT_EQ(autotuner().dimension(), 9);
+    EXPECT_EQ(autotuner(autotuner::renderedSnr).dimension(), 9);
 }
 
 namespace {

@@ -2,6 +2,7 @@
 #include "app/camera.h"
 #include "app/frame_loop.h"
 #include "app/settings.h"
+#include "app/tuning_run.h"
 #include "ifs/ifs_list.h"
 #include "ifs/presets.h"
 #include "measure/autotune.h"
@@ -101,6 +102,72 @@ TEST_F(Autotune, RecoversPerturbedSettings) {
     EXPECT_GT(after, before + 3) << "before " << before;
     EXPECT_LT(std::fabs(tune.x - trueFactor), 0.2f * trueFactor / 2) << tune.x;
     EXPECT_LT(std::fabs(tune.z - trueGamma), 0.15f * trueGamma / 2) << tune.z;
+}
+
+// The tuner's own lines: its SNR measurements and its major-step reports, without the frame lines.
+std::string tunerLines(const std::string& out) {
+    std::istringstream in(out);
+    std::string line, kept;
+    while (std::getline(in, line))
+        if (line.rfind("SNR=", 0) == 0 || line.rfind("---", 0) == 0 || line.rfind("\tstep", 0) == 0 ||
+            line.rfind("\tcurrent", 0) == 0)
+            kept += line + "\n";
+    return kept;
+}
+
+// Spread over frames, a tuning run makes the same evaluations, prints the same lines and ends at the same
+// settings as the run in one piece.
+TEST_F(Autotune, ARunOverFramesIsTheRunInOnePiece) {
+    enterEmptyFolder();
+    startUpPresetAtSmallLevels();
+    firstLevel = 4;
+    lastLevel = 7;
+    writeReferenceFromRender(60, 48);
+    tune.x *= 1.2f;
+    double start[9], whole[9], spread[9];
+    autotuner::currentParameters(start);
+
+    testing::internal::CaptureStdout();
+    autotune();
+    std::string inOnePiece = tunerLines(testing::internal::GetCapturedStdout());
+    autotuner::currentParameters(whole);
+
+    autotuner::applyParameters(start);
+    testing::internal::CaptureStdout();
+    startTuning();
+    int frames = 0;
+    while (tuningState().running) {
+        stepTuning(0); // one evaluation a frame
+        frames++;
+    }
+    std::string overFrames = tunerLines(testing::internal::GetCapturedStdout());
+    autotuner::currentParameters(spread);
+
+    EXPECT_GT(frames, 20);
+    EXPECT_EQ(overFrames, inOnePiece);
+    for (int i = 0; i < 9; i++) EXPECT_EQ(spread[i], whole[i]) << "setting " << i;
+}
+
+// Stopped part way, a run keeps the best settings it has measured.
+TEST_F(Autotune, AStoppedRunKeepsTheBestSoFar) {
+    enterEmptyFolder();
+    startUpPresetAtSmallLevels();
+    firstLevel = 4;
+    lastLevel = 7;
+    writeReferenceFromRender(60, 48);
+    tune.x *= 1.3f;
+    testing::internal::CaptureStdout();
+    startTuning();
+    for (int i = 0; i < 8; i++) stepTuning(0);
+    stopTuning();
+    testing::internal::GetCapturedStdout();
+    tuningProgress p = tuningState();
+    EXPECT_FALSE(p.running);
+    EXPECT_GE(p.bestSnr, p.startSnr);
+    testing::internal::CaptureStdout();
+    double now = measureSnr(renderIfs());
+    testing::internal::GetCapturedStdout();
+    EXPECT_DOUBLE_EQ(now, p.bestSnr);
 }
 
 TEST_F(Benchmark, OneRealRow) {

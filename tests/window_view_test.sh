@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The view and the console as a user meets them: "-q" keeps the shaders off the console, "r" brings back
-# the start-up view after flying, the wheel moves the eye, "h" hides and shows the panel, and a map that
-# a zero weight above switches off is drawn dimmed.
+# the start-up view after flying, the wheel moves the eye, "h" hides and shows the panel, a tuning run
+# lets the window draw and stops when unticked, and a map that a zero weight above switches off is
+# drawn dimmed.
 set -u
 quorrin=$1
+reference_tool=$2
 source "$(dirname "$0")/window_log.sh"
 work=$(mktemp -d)
 trap 'kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
@@ -72,10 +74,27 @@ settle
 sleep 1
 [ "$(corner)" = "16" ] || fail "h did not show the panel again"
 
+# "Tune SNR" with a reference: frames go on while it runs, and unticking stops it.
+"$reference_tool" --size 100x80 --spp 5 --threads 2 -o reference.ppm >/dev/null 2>&1 || fail "no reference"
+m=$(mark)
+click() { xdotool mousemove --window "$window" "$1" "$2" click 1; }
+click 17 "$(row 3)"
+waitFor "Major Step" "$m"
+sleep 4
+during=$(tail -c +"$((m + 1))" log | grep -c "msec/frame")
+evaluations=$(tail -c +"$((m + 1))" log | grep -c "^SNR=")
+echo "frames drawn in the first seconds of tuning: $during, evaluations: $evaluations"
+[ "$during" -ge 3 ] || fail "the window did not draw while tuning"
+stopAt=$(date +%s.%N)
+click 17 "$(row 3)"
+waitFor "Tuning stopped after" "$m"
+awk -v a="$stopAt" -v b="$(date +%s.%N)" 'BEGIN { printf "untick to stop: %.2f s\n", b - a }'
+xdotool mousemove --window "$window" 262 790
+settle
+
 # A zero weight in map 0 switches off the maps below it: their group headers are drawn dimmed. With
 # "Rendering" folded (row 6), map 0's group starts at row 7 (weight at row 9) and map 1's header is
 # row 17.
-click() { xdotool mousemove --window "$window" "$1" "$2" click 1; }
 click 100 "$(row 6)"
 xdotool mousemove --window "$window" 262 790
 settle
