@@ -1,6 +1,7 @@
 #include "app/camera.h"
 #include "app/panel.h"
 #include "app/tuning_run.h"
+#include "app/undo.h"
 #include <GL/freeglut.h>
 #include <GL/glu.h>
 #include <algorithm>
@@ -61,11 +62,12 @@ void motionCallback(int x, int y) {
 }
 
 void keyboardCallback(unsigned char key, int, int) {
-    if (key == 'r' || key == 'h') { // one-shot keys, not held for flying
-        if (key == 'r')
-            resetCamera();
-        else
-            togglePanel();
+    // One-shot keys, not held for flying: r, h, and Ctrl+Z, Ctrl+Y, Ctrl+Shift+Z (GLUT gives 26 and 25).
+    if (key == 'r' || key == 'h' || key == 26 || key == 25) {
+        if (key == 'r') resetCamera();
+        if (key == 'h') togglePanel();
+        if (key == 26) (glutGetModifiers() & GLUT_ACTIVE_SHIFT) ? redoEdit() : undoEdit();
+        if (key == 25) redoEdit();
         glutPostRedisplay();
         return;
     }

@@ -3,6 +3,7 @@
 #include "app/design_files.h"
 #include "app/panel.h"
 #include "app/tuning_run.h"
+#include "app/undo.h"
 #include "app/settings.h"
 #include "app/window.h"
 #include "ifs/ifs_list.h"
@@ -67,6 +68,9 @@ static GLuint iterateIfChanged() {
     }
     return lastTexture;
 }
+
+bool presetPending() { return presetIndex != lastPresetIndex; }
+void markPresetServed() { lastPresetIndex = presetIndex; }
 
 static bool secondFrameWanted = false;
 
@@ -163,6 +167,7 @@ void displayFrame() {
         glutSwapBuffers();
     }
     glFinish();
+    noteEdits(panelBusy());
     if (secondFrameWanted) {
         secondFrameWanted = false;
         glutPostRedisplay();

@@ -8,6 +8,11 @@ void displayFrame();
 // After a resize llvmpipe's first frame still has the old buffer size: the frame after it is drawn too.
 void redrawTwice();
 
+// Whether a preset switch waits for the next frame to build it.
+bool presetPending();
+// Counts the current preset as built, so that the frame loop keeps the slots as they are.
+void markPresetServed();
+
 // Puts maps on screen as the panel's slots, in place of the preset the frame loop would build.
 void showDesign(const std::vector<xForm>& maps);
 

@@ -4,6 +4,7 @@
 #include "app/frame_loop.h"
 #include "app/panel_input.h"
 #include "app/tuning_run.h"
+#include "app/undo.h"
 #include "app/settings.h"
 #include "app/window.h"
 #include "ifs/ifs_list.h"
@@ -38,6 +39,16 @@ void togglePanel() {
         glutShowWindow();
     glutSetWindow(current);
     glutPostWindowRedisplay(mainWindow);
+}
+
+static bool controlActive = false;
+bool panelBusy() { return controlActive; }
+
+void redrawMain() {
+    if (mainWindow)
+        glutPostWindowRedisplay(mainWindow);
+    else
+        glutPostRedisplay();
 }
 
 void refreshPanel() {
@@ -142,7 +153,16 @@ static void drawControls() {
         }
         ImGui::SameLine();
         if (ImGui::Button("Hide panel (h)")) togglePanel();
+        if (ImGui::Button("Undo (Ctrl+Z)")) undoEdit();
+        ImGui::SameLine();
+        if (ImGui::Button("Redo (Ctrl+Y)")) redoEdit();
     }
+    // Ctrl+Z and Ctrl+Y (or Ctrl+Shift+Z) over the panel, unless a field is being typed into: there they
+    // are the field's own.
+    ImGuiIO& io = ImGui::GetIO();
+    if (!io.WantTextInput && io.KeyCtrl && ImGui::IsKeyPressed('z', false))
+        io.KeyShift ? redoEdit() : undoEdit();
+    if (!io.WantTextInput && io.KeyCtrl && ImGui::IsKeyPressed('y', false)) redoEdit();
     if (rollout("Design file")) {
         static char path[1024] = "design.flame";
         static std::string status =
@@ -170,6 +190,7 @@ static void displayPanel() {
     controls::changed = false;
     drawControls();
     ImGui::PopItemWidth();
+    controlActive = ImGui::IsAnyItemActive();
     ImGui::End();
     ImGui::Render();
 
@@ -180,6 +201,7 @@ static void displayPanel() {
     glutSwapBuffers();
 
     if (controls::changed) glutPostWindowRedisplay(mainWindow);
+    noteEdits(controlActive);
     if (moreEvents) framesToDraw = std::max(framesToDraw, 2);
     if (framesToDraw > 0) {
         framesToDraw--;

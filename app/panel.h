@@ -12,3 +12,8 @@ void refreshPanel();
 
 // Hides the panel, or shows it again ("h" over the picture, or the panel's button).
 void togglePanel();
+
+// Asks for a frame of the main window, from whichever window is current.
+void redrawMain();
+// Whether a panel control is being dragged or typed into: its edit is not finished.
+bool panelBusy();

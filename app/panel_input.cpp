@@ -29,20 +29,20 @@ static void setModifiers(int m) {
     io.KeyAlt = (m & GLUT_ACTIVE_ALT) != 0;
 }
 
-// Applies one event; true for a press or a release, after which the frame must see it.
-static bool apply(const panelEvent& e) {
+// Applies one event to Dear ImGui.
+static void apply(const panelEvent& e) {
     ImGuiIO& io = ImGui::GetIO();
     switch (e.what) {
     case panelEvent::motion:
         ImGui_ImplGLUT_MotionFunc(e.x, e.y);
-        return false;
+        return;
     case panelEvent::wheel:
         ImGui_ImplGLUT_MouseWheelFunc(0, e.code, e.x, e.y);
-        return false;
+        return;
     case panelEvent::button:
         setModifiers(e.modifiers);
         ImGui_ImplGLUT_MouseFunc(e.code, e.down ? GLUT_DOWN : GLUT_UP, e.x, e.y);
-        return true;
+        return;
     case panelEvent::key:
         if (e.code >= 32) io.AddInputCharacter(unsigned(e.code));
         setCharacterKey((unsigned char)e.code, true);
@@ -57,14 +57,21 @@ static bool apply(const panelEvent& e) {
         break;
     }
     setModifiers(e.modifiers);
-    return true;
 }
 
 bool feedPanelEvents() {
+    // A press or release waits for a frame of its own after movements, so that a drag's last moves
+    // count before its release.
+    bool moved = false;
     while (!queue.empty()) {
-        panelEvent e = queue.front();
+        const panelEvent& e = queue.front();
+        bool edge = e.what != panelEvent::motion && e.what != panelEvent::wheel;
+        if (edge && moved) break;
+        panelEvent next = e;
         queue.pop_front();
-        if (apply(e)) break;
+        apply(next);
+        if (edge) break;
+        moved = true;
     }
     return !queue.empty();
 }

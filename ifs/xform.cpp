@@ -28,6 +28,12 @@ bool sameShaderText(const xForm& a, const xForm& b) {
     return a.variationIndex == b.variationIndex && a.name == b.name;
 }
 
+bool identicalMaps(const xForm& a, const xForm& b) {
+    return a.weight == b.weight && a.X.x == b.X.x && a.X.y == b.X.y && a.Y.x == b.Y.x && a.Y.y == b.Y.y &&
+           a.O.x == b.O.x && a.O.y == b.O.y && a.wvar == b.wvar && a.variationIndex == b.variationIndex &&
+           a.name == b.name;
+}
+
 const variation& xForm::selected() const {
     if (variationIndex >= 0 && variationIndex < variationCount) return *variationTable[variationIndex];
     return *variationTable[0];

@@ -49,6 +49,9 @@ class xForm final : public variation {
 // identifier carries; all other fields reach the shaders as uniforms.
 bool sameShaderText(const xForm& a, const xForm& b);
 
+// Whether two maps are the same in every field.
+bool identicalMaps(const xForm& a, const xForm& b);
+
 extern int nextMapId;
 
 // A map from its parts; the variation is named by its instance.

@@ -21,14 +21,8 @@ iterationInputs currentIterationInputs() {
     return in;
 }
 
-static bool sameMap(const xForm& a, const xForm& b) {
-    return a.weight == b.weight && a.X.x == b.X.x && a.X.y == b.X.y && a.Y.x == b.Y.x && a.Y.y == b.Y.y &&
-           a.O.x == b.O.x && a.O.y == b.O.y && a.wvar == b.wvar && a.variationIndex == b.variationIndex &&
-           a.name == b.name;
-}
-
 bool sameIteration(const iterationInputs& a, const iterationInputs& b) {
-    return std::equal(a.maps.begin(), a.maps.end(), b.maps.begin(), b.maps.end(), sameMap) &&
+    return std::equal(a.maps.begin(), a.maps.end(), b.maps.begin(), b.maps.end(), identicalMaps) &&
            a.firstLevel == b.firstLevel && a.lastLevel == b.lastLevel && a.iterPerLevel == b.iterPerLevel &&
            a.perVertex == b.perVertex && a.vertexCount == b.vertexCount && a.initGrey == b.initGrey &&
            a.initSize == b.initSize && a.bias == b.bias && a.exposure == b.exposure &&

@@ -1,6 +1,8 @@
 // Opening and saving designs in the program: a failure says why and changes nothing; a saved design
 // reopened is the same design.
 #include "app/design_files.h"
+#include "app/frame_loop.h"
+#include "app/undo.h"
 #include "app/settings.h"
 #include "ifs/ifs_list.h"
 #include "ifs/presets.h"
@@ -42,4 +44,48 @@ TEST_F(Designs, ASavedDesignOpensAsItWas) {
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(flameXml(currentDesign()), saved);
     EXPECT_EQ(message, "Opened '" + path + "': 2 maps.");
+}
+
+// One undo step per finished edit: a typed value, a whole drag, a preset switch; redo puts it back.
+TEST_F(Designs, UndoAndRedoOfFinishedEdits) {
+    presetIndex = 3;
+    testing::internal::CaptureStdout();
+    displayFrame(); // the preset built, the first state recorded
+    const float exposureAtStart = exposure, biasAtStart = bias;
+
+    exposure = 1.5f; // typed
+    noteEdits(false);
+    for (int i = 1; i <= 5; i++) { // dragged: five values while the control is held, then let go
+        bias = 0.01f * i;
+        noteEdits(true);
+    }
+    noteEdits(false);
+    presetIndex = 5; // a switch is one step once the frame has built it
+    noteEdits(false);
+    displayFrame();
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(panelMaps[0].variationIndex, 10) << "preset 5's first map is hyperbolic";
+
+    ASSERT_TRUE(undoEdit()); // the preset switch
+    EXPECT_EQ(presetIndex, 3);
+    EXPECT_EQ(panelMaps[0].variationIndex, 3) << "preset 3's first map is swirl";
+    EXPECT_FLOAT_EQ(bias, 0.05f);
+    ASSERT_TRUE(undoEdit()); // the whole drag
+    EXPECT_FLOAT_EQ(bias, biasAtStart);
+    EXPECT_FLOAT_EQ(exposure, 1.5f);
+    ASSERT_TRUE(undoEdit()); // the typed value
+    EXPECT_FLOAT_EQ(exposure, exposureAtStart);
+    EXPECT_FALSE(undoEdit());
+
+    ASSERT_TRUE(redoEdit());
+    EXPECT_FLOAT_EQ(exposure, 1.5f);
+    ASSERT_TRUE(redoEdit());
+    ASSERT_TRUE(redoEdit());
+    EXPECT_EQ(presetIndex, 5);
+    EXPECT_EQ(panelMaps[0].variationIndex, 10);
+    EXPECT_FALSE(redoEdit());
+    testing::internal::CaptureStdout();
+    displayFrame(); // the frame keeps the restored slots instead of building the preset again
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(xFormList.size(), 2u);
 }

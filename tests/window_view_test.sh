@@ -109,4 +109,47 @@ settle
 after=$(bright)
 echo "map 1 header brightness: $before, then $after after map 0's weight became 0"
 awk -v b="$before" -v a="$after" 'BEGIN { exit !(a < 0.75 * b) }' || fail "the switched-off map is not dimmed"
+
+# Ctrl+Z over the picture undoes the typed weight, Ctrl+Y does it again.
+xdotool mousemove --window "$window" 600 400 key ctrl+z
+settle
+[ "$(bright)" = "$before" ] || fail "Ctrl+Z did not undo the typed weight: $(bright)"
+xdotool key ctrl+y
+settle
+[ "$(bright)" = "$after" ] || fail "Ctrl+Y did not redo it: $(bright)"
+
+# A preset switch is one step: Ctrl+Z brings back the preset field as it was.
+field() { import -window "$window" -crop "130x19+8+$(($(row 0) - 9))" +repage "$1"; }
+xdotool mousemove --window "$window" 262 790
+sleep 0.5
+field preset-before.png
+click 147 "$(row 0)"
+xdotool mousemove --window "$window" 262 790
+settle
+field preset-after.png
+[ "$(differ preset-before.png preset-after.png)" != "0" ] || fail "the preset did not change"
+xdotool mousemove --window "$window" 600 400 key ctrl+z
+xdotool mousemove --window "$window" 262 790
+settle
+field preset-undone.png
+[ "$(differ preset-before.png preset-undone.png)" = "0" ] || fail "Ctrl+Z did not undo the preset switch"
+
+# A drag on a value is one step too.
+field2() { import -window "$window" -crop "130x19+8+$(($(row 10) - 9))" +repage "$1"; } # map 0 "Scale"
+field2 undragged-before.png
+xdotool mousemove --window "$window" 120 "$(row 10)" mousedown 1 mousemove_relative 40 0 mousemove_relative 40 0 mouseup 1
+xdotool mousemove --window "$window" 262 790
+settle
+field2 dragged.png
+[ "$(differ undragged-before.png dragged.png)" != "0" ] || fail "the drag did not change the value"
+xdotool mousemove --window "$window" 600 400 key ctrl+z
+xdotool mousemove --window "$window" 262 790
+settle
+field2 undragged.png
+[ "$(differ dragged.png undragged.png)" != "0" ] || fail "Ctrl+Z did not undo the drag"
+xdotool mousemove --window "$window" 600 400 key ctrl+y
+xdotool mousemove --window "$window" 262 790
+settle
+field2 redragged.png
+[ "$(differ dragged.png redragged.png)" = "0" ] || fail "Ctrl+Y did not redo the drag in one step"
 echo ok
