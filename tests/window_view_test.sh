@@ -98,6 +98,23 @@ settle
 click 100 "$(row 6)"
 xdotool mousemove --window "$window" 262 790
 settle
+# The header names the map's variation: typed 18 (cosine), the header changes; Ctrl+Z puts it back.
+headerShot() { import -window "$window" -crop "200x19+8+$(($(row 7) - 9))" +repage "$1"; }
+headerShot header-swirl.png
+xdotool mousemove --window "$window" 50 "$(row 8)" click 1
+sleep 0.3
+xdotool key ctrl+a type --delay 50 18
+xdotool key Return
+xdotool mousemove --window "$window" 262 790
+settle
+headerShot header-cosine.png
+[ "$(differ header-swirl.png header-cosine.png)" != "0" ] || fail "the header does not follow the variation"
+xdotool mousemove --window "$window" 600 400 key ctrl+z
+xdotool mousemove --window "$window" 262 790
+settle
+headerShot header-back.png
+[ "$(differ header-swirl.png header-back.png)" = "0" ] || fail "Ctrl+Z did not bring back swirl's header"
+
 bright() { import -window "$window" -crop "200x19+8+$(($(row 17) - 9))" +repage -colorspace gray -format '%[fx:mean]' info:; }
 before=$(bright)
 xdotool mousemove --window "$window" 50 "$(row 9)" click --repeat 2 --delay 80 1 # a double click types
@@ -152,4 +169,11 @@ xdotool mousemove --window "$window" 262 790
 settle
 field2 redragged.png
 [ "$(differ dragged.png redragged.png)" = "0" ] || fail "Ctrl+Y did not redo the drag in one step"
+# Made smaller, the window is drawn whole at its new size: no band of the clear colour (sky blue) at the
+# top, where the plane covers the view.
+xdotool windowsize "$window" 900 700
+settle
+top=$(import -window "$window" -crop 1x1+800+3 -format '%[fx:int(255*r)],%[fx:int(255*g)],%[fx:int(255*b)]' info:)
+echo "top right pixel after the resize: $top"
+[ "$top" != "77,128,179" ] || fail "a band of the clear colour stayed after the resize"
 echo ok
