@@ -8,17 +8,6 @@ work=$(mktemp -d)
 trap 'kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
 cd "$work"
 fail() { echo "FAIL: $*"; cp log /tmp/quorrin-window-input-test.log 2>/dev/null; exit 1; }
-frames() { grep -c "msec/frame" log; }
-settle() { # until no frame has been drawn for 2 s
-    local n
-    n=$(frames)
-    for _ in $(seq 120); do
-        sleep 2
-        [ "$(frames)" = "$n" ] && return 0
-        n=$(frames)
-    done
-    fail "frames never stopped"
-}
 
 row() { echo $((8 + 23 * $1 + 9)); } # rows of the panel with Dear ImGui's default style
 PRESET=0 LASTLEVEL=20 ITER=21 VERTICES=23

@@ -11,3 +11,15 @@ waitFor() {
     fail "no '$1' within ${3:-60} s"
 }
 mark() { stat -c %s log; }
+frames() { grep -c "msec/frame" log; }
+# Waits until no frame has been drawn for 2 s (at most 4 minutes).
+settle() {
+    local n
+    n=$(frames)
+    for _ in $(seq 120); do
+        sleep 2
+        [ "$(frames)" = "$n" ] && return 0
+        n=$(frames)
+    done
+    fail "frames never stopped"
+}

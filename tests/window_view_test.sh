@@ -11,17 +11,6 @@ work=$(mktemp -d)
 trap 'kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
 cd "$work"
 fail() { echo "FAIL: $*"; cp log /tmp/quorrin-window-view-test.log 2>/dev/null; exit 1; }
-frames() { grep -c "msec/frame" log; }
-settle() {
-    local n
-    n=$(frames)
-    for _ in $(seq 60); do
-        sleep 1.5
-        [ "$(frames)" = "$n" ] && return 0
-        n=$(frames)
-    done
-    fail "frames never stopped"
-}
 row() { echo $((8 + 23 * $1 + 9)); }
 
 "$quorrin" -q >log 2>&1 </dev/null &
