@@ -61,8 +61,12 @@ std::vector<xForm> buildPreset() {
                 makeMap("1", 1.3f, {1, -0.3f}, {0.3f, 1}, {0, 0}, 2, sinusoidalVariation)};
     case 6: {
         setTexture(0, 0, 0.9f);
-        tune.x = 0.0582f;
-        tune.y = 0.26f;
+        // The tone once given here (factor 0.0582, offset 0.26, and whatever exponent the last preset
+        // left) drew a flat grey of two levels; this one shows the attractor (7.3 dB against a
+        // chaos-game picture of it, 2.8 before).
+        tune.x = 1.5f;
+        tune.y = 0;
+        tune.z = 1.5f;
         bias = 0.14f;
         setTone(1.45f, 0, 0.1f, 66);
         iterPerLevel = 5;

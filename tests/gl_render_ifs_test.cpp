@@ -2,6 +2,9 @@
 #include "ifs/ifs_list.h"
 #include "ifs/presets.h"
 #include "render/render_ifs.h"
+#include "render/final_output.h"
+#include "render/render_target.h"
+#include <algorithm>
 #include "gl_test.h"
 #include <gtest/gtest.h>
 #include <vector>
@@ -103,4 +106,22 @@ TEST_F(RenderIfs, BothPassesDrawTheAttractor) {
         EXPECT_LT(lit, 128 * 128 / 3) << "perVertex " << vertex;
     }
     perVertex = 0;
+}
+
+// Preset 6 once drew a flat grey of two levels (its tone numbers left nothing of the density); its
+// picture now spans most of the grey range.
+TEST_F(RenderIfs, PresetSixShowsItsAttractor) {
+    presetIndex = 6;
+    xFormList = buildPreset();
+    firstLevel = 4;
+    lastLevel = 9;
+    GLuint t = renderIfs();
+    bindOutputTarget(100, 80);
+    drawFinalOutput(t, 100, 80);
+    std::vector<unsigned char> red(100 * 80);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, 100, 80, GL_RED, GL_UNSIGNED_BYTE, red.data());
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    auto [lo, hi] = std::minmax_element(red.begin(), red.end());
+    EXPECT_GT(*hi - *lo, 150) << int(*lo) << ".." << int(*hi);
 }
