@@ -119,7 +119,9 @@ void displayFrame() {
     GLuint T = iterateIfChanged();
 
     bool measured = false; // the output target holds this frame's picture at the reference's size
-    if (saveSnr) {
+    // While a tuning run goes on, its own evaluations are the SNR lines: the console shows the run's
+    // lines as a run in one piece prints them.
+    if (saveSnr && !tuningState().running) {
         if (referenceAvailable()) {
             measureSnr(T);
             measured = true;
