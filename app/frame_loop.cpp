@@ -57,10 +57,10 @@ static void followPanel(int t) {
 // else (the tuner, the benchmark) has rendered since. Saving an image iterates, so that its texture
 // file is written from the iteration as before.
 static GLuint iterateIfChanged() {
-    static iterationInputs lastInputs;
+    static design lastInputs;
     static GLuint lastTexture = 0;
     static unsigned lastRender = 0;
-    iterationInputs now = currentIterationInputs();
+    design now = currentDesign();
     if (saveImage || renderCount != lastRender || !sameIteration(now, lastInputs)) {
         lastTexture = renderIfs();
         lastRender = renderCount;

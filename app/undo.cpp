@@ -5,6 +5,7 @@
 #include "app/tuning_run.h"
 #include "ifs/flame_file.h"
 #include "ifs/ifs_list.h"
+#include "render/iteration_inputs.h"
 #include <algorithm>
 #include <deque>
 #include <vector>
@@ -29,16 +30,12 @@ editState capture() {
     return e;
 }
 
+// The settings part: what the iteration depends on (the maps are not kept there) and the tone curve.
 bool same(const editState& a, const editState& b) {
-    const design &s = a.settings, &t = b.settings;
+    const vec4 &s = a.settings.tune, &t = b.settings.tune;
     return a.preset == b.preset &&
            std::equal(a.slots.begin(), a.slots.end(), b.slots.begin(), b.slots.end(), identicalMaps) &&
-           s.tune.x == t.tune.x && s.tune.y == t.tune.y && s.tune.z == t.tune.z && s.tune.w == t.tune.w &&
-           s.bias == t.bias && s.exposure == t.exposure && s.colorAmount == t.colorAmount &&
-           s.texparams.x == t.texparams.x && s.texparams.y == t.texparams.y &&
-           s.texparams.z == t.texparams.z && s.initGrey == t.initGrey && s.initSize == t.initSize &&
-           s.firstLevel == t.firstLevel && s.lastLevel == t.lastLevel && s.iterPerLevel == t.iterPerLevel &&
-           s.perVertex == t.perVertex && s.vertexCount == t.vertexCount;
+           sameIteration(a.settings, b.settings) && s.x == t.x && s.y == t.y && s.z == t.z && s.w == t.w;
 }
 
 std::deque<editState> undoStack, redoStack;
