@@ -4,7 +4,9 @@
 #include "measure/ppm.h"
 #include "render/forward_pass.h"
 #include "render/inverse_pass.h"
+#include "render/inverse_reach.h"
 #include "render/render_target.h"
+#include "render/source_support.h"
 #include "shaders/program.h"
 #include <GL/freeglut.h>
 #include <algorithm>
@@ -85,13 +87,54 @@ static void drawSeed() {
     glFinish();
 }
 
+unsigned long long inverseTexelsSkipped = 0;
+
+// The cells where the last iteration can have put density, while they are bounded.
+static std::vector<uint8_t> carriedReach;
+static bool reachCarried = false;
+
+// The inverse maps over the box they can light, on a target cleared to what the full pass writes
+// elsewhere (a bias lights every texel, so it keeps the full pass).
+static void renderRestrictedInverseMaps() {
+    GLint viewport[4], sourceSize = 0;
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &sourceSize);
+    const int size = viewport[2];
+    if (!restrictInversePasses || bias != 0) {
+        reachCarried = false;
+        renderInverseMaps();
+        return;
+    }
+    iterationReach r = reachOf(
+        reachCarried ? widenedForSampling(carriedReach, sourceSize) : occupiedCells(reachCells), size);
+    // Forward meshes draw interpolated triangles, not the maps' images of cells: with any in the list
+    // the next iteration asks the GPU again.
+    reachCarried = r.bounded && std::all_of(xFormList.begin(), xFormList.end(),
+                                            [](const xForm& m) { return m.hasInverse(); });
+    carriedReach = std::move(r.cells);
+    texelBox box = r.bounded ? r.box : texelBox{0, 0, size, size};
+    if (box.x0 == 0 && box.y0 == 0 && box.x1 == size && box.y1 == size) {
+        renderInverseMaps();
+        return;
+    }
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    inverseTexelsSkipped +=
+        (unsigned long long)size * size - (unsigned long long)(box.x1 - box.x0) * (box.y1 - box.y0);
+    if (box.x1 <= box.x0 || box.y1 <= box.y0) return;
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);
+    renderInverseMaps();
+    glDisable(GL_SCISSOR_TEST);
+}
+
 static void applyOperator(GLuint source) {
     glBindTexture(GL_TEXTURE_2D, source);
     setIterationSampling();
     glEnable(GL_TEXTURE_2D);
     glDisable(GL_BLEND);
     if (!perVertex) {
-        renderInverseMaps();
+        renderRestrictedInverseMaps();
     } else {
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
@@ -108,6 +151,8 @@ unsigned renderCount = 0;
 GLuint renderIfs() {
     renderCount++;
     texparams.w = 1 / texparams.z;
+    forgetMapImages();
+    reachCarried = false;
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glMatrixMode(GL_MODELVIEW);

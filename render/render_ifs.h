@@ -17,3 +17,6 @@ extern unsigned renderCount;
 
 // The seed square's edge in texture units: initSize in the plane, through the plane-to-texture squeeze.
 float seedEdge(float size, float scale);
+
+// Destination texels the inverse passes left out so far (outside the box the maps can light).
+extern unsigned long long inverseTexelsSkipped;

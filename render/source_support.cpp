@@ -13,35 +13,44 @@ static GLuint blockTexture = 0, blockFramebuffer = 0;
 static GLhandleARB blockProgram = 0;
 
 std::vector<uint8_t> cellsFromBlocks(const std::vector<uint8_t>& blocks, int blockCount, int size, int side) {
-    std::vector<uint8_t> cells(size_t(side) * side, 0);
-    const int blockSize = size / blockCount;
+    const int n = blockCount, blockSize = size / blockCount;
+    // Lit blocks counted over every rectangle from the origin, so that any rectangle is tested at once.
+    std::vector<int> below(size_t(n + 1) * (n + 1), 0);
+    for (int by = 0; by < n; by++)
+        for (int bx = 0; bx < n; bx++)
+            below[size_t(by + 1) * (n + 1) + bx + 1] =
+                (blocks[size_t(by) * n + bx] != 0) + below[size_t(by) * (n + 1) + bx + 1] +
+                below[size_t(by + 1) * (n + 1) + bx] - below[size_t(by) * (n + 1) + bx];
+    auto lit = [&](int x0, int x1, int y0, int y1) { // blocks [x0, x1] x [y0, y1]
+        return below[size_t(y1 + 1) * (n + 1) + x1 + 1] - below[size_t(y0) * (n + 1) + x1 + 1] -
+                   below[size_t(y1 + 1) * (n + 1) + x0] + below[size_t(y0) * (n + 1) + x0] >
+               0;
+    };
     // The texels cell c reaches: bilinear sampling at u in [c, c + 1] / side uses texels floor(u size -
     // 0.5) and the next; two texels more on each side cover rounding of the interpolated coordinates.
-    auto reach = [&](int c, int& lo, int& hi) {
-        lo = int(std::floor(double(c) * size / side - 0.5)) - 2;
-        hi = int(std::floor(double(c + 1) * size / side - 0.5)) + 3;
+    // As block intervals, wrapping as the sampler repeats: one, or two when the reach crosses an edge.
+    struct span {
+        int count, lo[2], hi[2];
     };
-    auto blockOf = [&](int texel) { return ((texel % size + size) % size) / blockSize; };
-    std::vector<uint8_t> columns(blockCount), rows(blockCount);
-    for (int cy = 0; cy < side; cy++) {
-        int ylo, yhi;
-        reach(cy, ylo, yhi);
-        std::fill(rows.begin(), rows.end(), 0);
-        for (int y = ylo; y <= yhi && y - ylo < size; y++) rows[blockOf(y)] = 1;
+    auto reach = [&](int c) {
+        int lo = int(std::floor(double(c) * size / side - 0.5)) - 2;
+        int hi = int(std::floor(double(c + 1) * size / side - 0.5)) + 3;
+        if (hi - lo + 1 >= size) return span{1, {0, 0}, {n - 1, 0}};
+        int wlo = (lo % size + size) % size, whi = (hi % size + size) % size;
+        if (wlo <= whi) return span{1, {wlo / blockSize, 0}, {whi / blockSize, 0}};
+        return span{2, {0, wlo / blockSize}, {whi / blockSize, n - 1}};
+    };
+    std::vector<span> spans(side);
+    for (int c = 0; c < side; c++) spans[c] = reach(c);
+    std::vector<uint8_t> cells(size_t(side) * side, 0);
+    for (int cy = 0; cy < side; cy++)
         for (int cx = 0; cx < side; cx++) {
-            int xlo, xhi;
-            reach(cx, xlo, xhi);
-            std::fill(columns.begin(), columns.end(), 0);
-            for (int x = xlo; x <= xhi && x - xlo < size; x++) columns[blockOf(x)] = 1;
+            const span &x = spans[cx], &y = spans[cy];
             bool any = false;
-            for (int by = 0; by < blockCount && !any; by++) {
-                if (!rows[by]) continue;
-                for (int bx = 0; bx < blockCount && !any; bx++)
-                    any = columns[bx] && blocks[size_t(by) * blockCount + bx];
-            }
+            for (int j = 0; j < y.count && !any; j++)
+                for (int i = 0; i < x.count && !any; i++) any = lit(x.lo[i], x.hi[i], y.lo[j], y.hi[j]);
             cells[size_t(cy) * side + cx] = any;
         }
-    }
     return cells;
 }
 

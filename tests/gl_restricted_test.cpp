@@ -1,6 +1,7 @@
 // The work the renderer skips must not change a single byte: forward meshes drawn only over occupied
-// cells against whole meshes, the frame loop's reuse of an unchanged iteration against iterating again,
-// and the measured picture copied to the window against drawing it there.
+// cells against whole meshes, inverse passes scissored to the maps' reach against whole passes, the frame
+// loop's reuse of an unchanged iteration against iterating again, and the measured picture copied to the
+// window against drawing it there.
 #include "app/frame_loop.h"
 #include "app/settings.h"
 #include "ifs/ifs_list.h"
@@ -9,6 +10,7 @@
 #include "measure/reference.h"
 #include "render/final_output.h"
 #include "render/forward_pass.h"
+#include "render/inverse_reach.h"
 #include "render/render_ifs.h"
 #include "render/render_target.h"
 #include "render/source_support.h"
@@ -37,10 +39,10 @@ std::vector<unsigned char> textureBytes(GLuint texture) {
     return rgb;
 }
 
-std::vector<unsigned char> renderedWith(bool cull) {
-    cullEmptyCells = cull;
+std::vector<unsigned char> renderedWith(bool restrict) {
+    cullEmptyCells = restrictInversePasses = restrict;
     GLuint t = renderIfs();
-    cullEmptyCells = true;
+    cullEmptyCells = restrictInversePasses = true;
     return textureBytes(t);
 }
 
@@ -50,20 +52,29 @@ size_t differingBytes(const std::vector<unsigned char>& a, const std::vector<uns
     return n;
 }
 
-std::vector<xForm> randomMaps(std::mt19937& rng) {
+// One to four maps; the first of the given variation when one is given.
+std::vector<xForm> randomMaps(std::mt19937& rng, int firstVariation = -1) {
     std::uniform_real_distribution<float> coefficient(-1, 1), weight(0.1f, 1), scale(0.5f, 1.5f);
     std::uniform_int_distribution<int> count(1, 4), variationIndex(0, variationCount - 1);
     std::vector<xForm> maps;
-    for (int i = count(rng); i > 0; i--)
+    for (int i = count(rng); i > 0; i--) {
+        int v = variationIndex(rng);
+        if (maps.empty() && firstVariation >= 0) v = firstVariation;
         maps.push_back(makeMap(std::to_string(maps.size()), weight(rng), {coefficient(rng), coefficient(rng)},
                                {coefficient(rng), coefficient(rng)}, {coefficient(rng), coefficient(rng)},
-                               scale(rng), *variationTable[variationIndex(rng)]));
+                               scale(rng), *variationTable[v]));
+    }
     return maps;
 }
 
 struct savedSettings {
     int first = firstLevel, last = lastLevel, iterations = iterPerLevel, vertex = perVertex, snr = saveSnr;
+    float mapBias = bias, seedSize = initSize;
+    vec4 frame = texparams;
     ~savedSettings() {
+        bias = mapBias;
+        initSize = seedSize;
+        texparams = frame;
         firstLevel = first;
         lastLevel = last;
         iterPerLevel = iterations;
@@ -74,7 +85,7 @@ struct savedSettings {
 
 } // namespace
 
-TEST_F(Restricted, CulledForwardMeshesDrawEveryPresetExactly) {
+TEST_F(Restricted, RestrictedPassesDrawEveryPresetExactly) {
     savedSettings keep;
     for (int vertex : {0, 1})
         for (int preset = 0; preset < presetCount; preset++) {
@@ -85,28 +96,37 @@ TEST_F(Restricted, CulledForwardMeshesDrawEveryPresetExactly) {
             firstLevel = 4;
             lastLevel = 8;
             iterPerLevel = 2;
-            unsigned long long skipped = forwardCellsSkipped;
+            unsigned long long skipped = forwardCellsSkipped + inverseTexelsSkipped;
             EXPECT_EQ(differingBytes(renderedWith(false), renderedWith(true)), 0u);
-            if (preset == 3 && vertex) {
-                EXPECT_GT(forwardCellsSkipped, skipped) << "nothing was left out";
+            if (preset == 3) {
+                EXPECT_GT(forwardCellsSkipped + inverseTexelsSkipped, skipped) << "nothing was left out";
             }
         }
 }
 
-TEST_F(Restricted, CulledForwardMeshesDrawRandomMapsExactly) {
+// Every variation leads a random list once per mode, so each inverse's reach is checked.
+TEST_F(Restricted, RestrictedPassesDrawRandomMapsExactly) {
     savedSettings keep;
     std::mt19937 rng(20261221);
-    for (int trial = 0; trial < 24; trial++) {
+    int restricted = 0;
+    bias = 0;     // a bias lights every texel: the passes stay whole
+    initSize = 2; // a seed over the whole plane reaches the rim, where nothing can be bounded
+    texparams = {0, 0, 0.5f, 2};
+    for (int trial = 0; trial < 2 * variationCount; trial++) {
         SCOPED_TRACE("trial " + std::to_string(trial));
         perVertex = trial % 2;
-        xFormList = randomMaps(rng);
+        xFormList = randomMaps(rng, trial / 2);
         firstLevel = 3;
-        lastLevel = 7;
+        lastLevel =
+            perVertex ? 7 : 9; // the inverse passes' margins are a few texels: fine levels show a loss
         iterPerLevel = 2;
         vertexCount = 10 + 4 * trial;
+        unsigned long long skipped = inverseTexelsSkipped;
         EXPECT_EQ(differingBytes(renderedWith(false), renderedWith(true)), 0u);
+        restricted += inverseTexelsSkipped > skipped;
     }
     vertexCount = 50;
+    EXPECT_GE(restricted, variationCount / 3) << "too few lists had their inverse passes restricted";
 }
 
 // The block grid marks a cell when any texel its bilinear footprint reaches is lit, wrapping at the
