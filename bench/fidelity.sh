@@ -1,21 +1,33 @@
 #!/usr/bin/env bash
-# For each preset: a chaos-game reference at the window's size, then the program's own renderer at the
-# preset's start-up settings, its SNR before and after tuning, and its time per frame.
-# Usage: bench/fidelity.sh [samples per pixel, default 200]
+# For each preset and mode: the renderer against a chaos-game ground truth of the same maps and view.
+# Prints the ground truth's noise ceiling (two references from different seeds against each other,
+# plus 3 dB: no picture can be measured closer than that), the SNR at the preset's start-up settings
+# and after "Tune SNR", the rank correlation of the start-up picture's pixels with the ground truth's
+# (a shape figure that no tone curve changes), and the time per frame.
+# Usage: bench/fidelity.sh [samples per pixel, default the reference maker's] [presets, default 0-6]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh >/dev/null
-spp=${1:-200}
+spp=${1:+--spp $1}
+presets=${2:-0 1 2 3 4 5 6}
 root=$(pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-printf 'preset\tSNR start (dB)\tSNR tuned (dB)\tms/frame\n'
-for preset in 0 1 2 3 4 5 6; do
+printf 'preset\tmode\tceiling (dB)\tSNR start (dB)\tSNR tuned (dB)\trank corr. start\tms/frame\n'
+for preset in $presets; do
     mkdir "$work/$preset"
-    (
-        cd "$work/$preset"
-        "$root/build/quorrin-reference" --preset "$preset" --spp "$spp" >/dev/null 2>&1
-        bash "$root/scripts/with-display.sh" "$root/build/fidelity_probe" "$preset"
-    )
+    cd "$work/$preset"
+    # shellcheck disable=SC2086
+    "$root/build/quorrin-reference" --preset "$preset" $spp >/dev/null 2>&1
+    # shellcheck disable=SC2086
+    "$root/build/quorrin-reference" --preset "$preset" $spp --seed 2 -o second.ppm >/dev/null 2>&1
+    ceiling=$("$root/build/picture_compare" reference.ppm second.ppm | awk '{ printf "%.1f", $1 + 3 }')
+    for mode in per-pixel -vertex; do
+        row=$(bash "$root/scripts/with-display.sh" "$root/build/fidelity_probe" "$preset" "$mode")
+        rank=$("$root/build/picture_compare" reference.ppm start.ppm | cut -f2)
+        IFS=$'\t' read -r start tuned ms <<<"$row"
+        printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$preset" "$mode" "$ceiling" "$start" "$tuned" "$rank" "$ms"
+    done
+    cd "$root"
 done

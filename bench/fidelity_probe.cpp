@@ -1,7 +1,8 @@
-// One row of the fidelity table, for the preset given: run in a folder whose reference.ppm is that
-// preset's chaos-game picture. Starts as the program does (preset 3, then the preset as a user steps
-// there), measures the SNR, times frames at the window's size, tunes, and prints
-// "preset <TAB> SNR at start <TAB> SNR after tuning <TAB> ms per frame".
+// One row of the fidelity table, for the preset given (and "-vertex" for forward meshes only): run in a
+// folder whose reference.ppm is that preset's chaos-game picture. Starts as the program does (preset
+// 3, then the preset as a user steps there), measures the SNR, writes the start-up picture as
+// start.ppm, times frames at the window's size, tunes, and prints
+// "SNR at start <TAB> SNR after tuning <TAB> ms per frame".
 #include "app/camera.h"
 #include "app/settings.h"
 #include "ifs/ifs_list.h"
@@ -17,6 +18,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <unistd.h>
 #include <vector>
 
@@ -28,6 +30,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     int preset = std::atoi(argv[1]);
+    perVertex = argc > 2 && std::string(argv[2]) == "-vertex";
 
     // Shader dumps and the tuner's lines go to the log; the row goes to the real standard output.
     std::fflush(stdout);
@@ -42,6 +45,16 @@ int main(int argc, char** argv) {
     if (!referenceAvailable()) return 1;
 
     double start = measureSnr(renderIfs());
+    {
+        drawFinalOutput(renderIfs(), width, height);
+        std::vector<uint8_t> rgb(size_t(width) * height * 3), top(rgb.size());
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+        for (int y = 0; y < height; y++)
+            std::copy_n(&rgb[size_t(height - 1 - y) * width * 3], width * 3, &top[size_t(y) * width * 3]);
+        std::string error;
+        if (!writeReference("start.ppm", width, height, top.data(), error)) return 1;
+    }
     std::vector<double> ms;
     for (int i = 0; i < 11; i++) {
         glFinish();
@@ -56,6 +69,6 @@ int main(int argc, char** argv) {
     double tuned = autotune();
 
     std::fflush(stdout);
-    dprintf(row, "%d\t%.2f\t%.2f\t%.0f\n", preset, start, tuned, ms[ms.size() / 2]);
+    dprintf(row, "%.2f\t%.2f\t%.0f\n", start, tuned, ms[ms.size() / 2]);
     return 0;
 }

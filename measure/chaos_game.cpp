@@ -144,11 +144,16 @@ chaosResult runChaosGame(const std::vector<xForm>& maps, const chaosOptions& opt
 }
 
 std::vector<uint8_t> toneCounts(const std::vector<uint64_t>& counts, double gamma, bool invert) {
-    uint64_t most = counts.empty() ? 0 : *std::max_element(counts.begin(), counts.end());
-    double norm = most ? 1 / std::log1p(double(most)) : 0;
-    std::vector<uint8_t> rgb(counts.size() * 3);
-    for (size_t i = 0; i < counts.size(); i++) {
-        double alpha = std::log1p(double(counts[i])) * norm;
+    return toneDensity(std::vector<double>(counts.begin(), counts.end()), gamma, invert);
+}
+
+std::vector<uint8_t> toneDensity(const std::vector<double>& density, double gamma, bool invert,
+                                 double scale) {
+    double most = density.empty() ? 0 : *std::max_element(density.begin(), density.end());
+    double norm = most > 0 ? 1 / std::log1p(scale * most) : 0;
+    std::vector<uint8_t> rgb(density.size() * 3);
+    for (size_t i = 0; i < density.size(); i++) {
+        double alpha = std::log1p(scale * density[i]) * norm;
         int byte = int(std::lround(255 * std::pow(alpha, 1 / gamma)));
         std::fill_n(&rgb[3 * i], 3, uint8_t(invert ? 255 - byte : byte));
     }

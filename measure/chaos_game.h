@@ -35,3 +35,9 @@ chaosResult runChaosGame(const std::vector<xForm>& maps, const chaosOptions& opt
 // The log-density display: alpha = log(1 + c) / log(1 + cmax), value = alpha^(1/gamma), grey, and
 // 255 minus it for a negative picture. RGB, top row first.
 std::vector<uint8_t> toneCounts(const std::vector<uint64_t>& counts, double gamma, bool invert);
+// The same display of a density in hits per pixel (as estimateDensity gives it), each value multiplied
+// by scale first: 200 / samples per pixel shows every run as a run of 200 samples per pixel looks, so
+// that more samples make a picture converge instead of brightening its faint parts (log(1 + c) grows
+// like c where c is small and like log c where it is large).
+std::vector<uint8_t> toneDensity(const std::vector<double>& density, double gamma, bool invert,
+                                 double scale = 1);

@@ -8,6 +8,7 @@ cd "$work"
 fail() { echo "FAIL: $*"; exit 1; }
 
 "$tool" --size 40x30 --spp 5 --threads 2 >out 2>err || fail "a plain run failed: $(cat err)"
+grep -q "^Density estimate: .*(noise ceiling about .* dB)" out || fail "no estimate line: $(cat out)"
 grep -q "Wrote reference.ppm: preset 3, 40x30" out || fail "no summary: $(cat out)"
 grep -q "M samples/s per thread on 2 threads" out || fail "no per-thread rate: $(cat out)"
 head -c 64 reference.ppm | grep -aq "# CREATOR: GIMP PNM Filter Version 1.1" || fail "header"
@@ -15,7 +16,8 @@ head -c 64 reference.ppm | grep -aq "# CREATOR: GIMP PNM Filter Version 1.1" || 
 "$tool" --preset 0 --size 4x3 --spp 1 -o neg.ppm >/dev/null 2>&1 || fail "preset 0"
 "$tool" --help | grep -q -- "--spp" || fail "--help"
 
-for args in "--preset 7" "--preset x" "--size 40" "--size 0x10" "--spp -1" "--threads 0" "--bogus" "-o"; do
+for args in "--preset 7" "--preset x" "--size 40" "--size 0x10" "--spp -1" "--threads 0" "--estimate -1" \
+    "--estimate wide" "--bogus" "-o"; do
     # shellcheck disable=SC2086
     "$tool" $args >/dev/null 2>err
     status=$?

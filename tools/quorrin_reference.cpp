@@ -3,6 +3,7 @@
 #include "app/settings.h"
 #include "ifs/presets.h"
 #include "measure/chaos_game.h"
+#include "measure/density_estimate.h"
 #include "app/design_files.h"
 #include "measure/atomic_file.h"
 #include "measure/reference_file.h"
@@ -23,10 +24,14 @@ const char* const usage =
     "  --preset N     preset 0 to 6 (default 3, the one quorrin starts with)\n"
     "  --flame FILE   the maps of a design instead: a flame file, or a PNG that quorrin saved\n"
     "  --size WxH     picture size (default 1000x800, quorrin's window)\n"
-    "  --spp N        samples per pixel (default 200)\n"
+    "  --spp N        samples per pixel (default 2000)\n"
     "  --threads N    threads (default: all cores)\n"
     "  --seed S       random seed (default 1); the same seed and threads repeat a run\n"
     "  --gamma G      tone exponent (default 4)\n"
+    "  --estimate R   spread thin counts over a disc of R pixels at one hit per 200 samples per\n"
+    "                 pixel, shrinking as the density grows; 0 keeps the counts as they are; auto\n"
+    "                 (the default) takes the least spreading that leaves a noise ceiling of 35 dB,\n"
+    "                 judged from two half-runs\n"
     "  --invert       negative picture; by default it follows the preset (negative when its\n"
     "  --no-invert    exposure is below 0, as quorrin draws it)\n"
     "  -o FILE        output file (default reference.ppm)\n"
@@ -72,6 +77,15 @@ double positive(const char* text, const char* option) {
     return v;
 }
 
+// A radius in pixels: 0 (off) up to a tenth of a 1000-pixel picture.
+double radius(const char* text, const char* option) {
+    char* end = nullptr;
+    double v = std::strtod(text, &end);
+    if (end == text || *end || !(v >= 0) || v > 100)
+        bad(std::string(option) + " needs a number of pixels from 0 to 100, not '" + text + "'");
+    return v;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -81,6 +95,9 @@ int main(int argc, char** argv) {
     int preset = 3, invert = -1; // -1: follow the preset
     std::string flame;
     double gamma = 4;
+    options.samplesPerPixel = 2000;
+    densityEstimator estimator;
+    bool chooseEstimate = true;
     const char* output = "reference.ppm";
 
     for (int i = 1; i < argc; i++) {
@@ -109,6 +126,10 @@ int main(int argc, char** argv) {
             options.threads = int(integer(value(), "--threads", 1, 1024));
         } else if (arg == "--seed") {
             options.seed = uint64_t(integer(value(), "--seed", 0, INT64_MAX));
+        } else if (arg == "--estimate") {
+            const char* text = value();
+            chooseEstimate = std::string(text) == "auto";
+            if (!chooseEstimate) estimator.radius = radius(text, "--estimate");
         } else if (arg == "--gamma") {
             gamma = positive(value(), "--gamma");
         } else if (arg == "--invert") {
@@ -139,7 +160,9 @@ int main(int argc, char** argv) {
 
     // Refused before the run, not after it: what the machine cannot hold, and an output that cannot be
     // written.
-    double need = chaosMemoryBytes(options), have = availableMemoryBytes();
+    // The run's own, and two half-runs' counts with the densities made from them.
+    double need = chaosMemoryBytes(options) + 5.0 * 8 * options.width * options.height;
+    double have = availableMemoryBytes();
     if (need > have) {
         std::fprintf(stderr,
                      "quorrin-reference: %dx%d on %d threads needs %.0f MB, but only %.0f MB are free; use "
@@ -153,8 +176,32 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "quorrin-reference: cannot write '%s': %s\n", output, error.c_str());
         return 1;
     }
-    chaosResult result = runChaosGame(maps, options);
-    std::vector<uint8_t> rgb = toneCounts(result.counts, gamma, negative);
+    chaosResult result;
+    if (chooseEstimate) {
+        // Two independent halves, so that their agreement shows how noisy the whole is.
+        chaosOptions half = options;
+        half.samplesPerPixel = options.samplesPerPixel / 2;
+        chaosResult a = runChaosGame(maps, half);
+        half.seed = options.seed ^ 0x9e3779b97f4a7c15ull;
+        chaosResult b = runChaosGame(maps, half);
+        estimatorChoice choice = chooseEstimator(a.counts, b.counts, options.width, options.height,
+                                                 half.samplesPerPixel, gamma, negative);
+        estimator = choice.estimator;
+        result = std::move(a);
+        for (size_t i = 0; i < result.counts.size(); i++) result.counts[i] += b.counts[i];
+        result.samples += b.samples;
+        result.seconds += b.seconds;
+        std::printf("Density estimate: %s (noise ceiling about %.1f dB)\n",
+                    estimator.radius > 0
+                        ? ("radius " + std::to_string(int(estimator.radius)) + " pixels").c_str()
+                        : "none, the counts are clean enough",
+                    choice.ceilingDb);
+    } else {
+        result = runChaosGame(maps, options);
+    }
+    std::vector<uint8_t> rgb = toneDensity(
+        estimateDensity(result.counts, options.width, options.height, options.samplesPerPixel, estimator),
+        gamma, negative, 200 / options.samplesPerPixel);
     errno = 0;
     bool written = writeReferenceTo(file.file, options.width, options.height, rgb.data());
     if (!written) {

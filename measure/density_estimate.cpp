@@ -1,0 +1,102 @@
+#include "measure/density_estimate.h"
+#include "measure/chaos_game.h"
+#include "measure/reference.h"
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace {
+
+// Radii are taken in steps of a sixteenth of a pixel: a coarser step is a jump in how much of its
+// count a pixel keeps (a quarter step near one pixel keeps all or 41 %), and two runs then differ
+// wherever counts straddle a step.
+constexpr int steps = 16;
+// The widest disc: 40 pixels (a run of few samples spreads its single hits no wider).
+constexpr double maxRadius = 40;
+
+// Weights of a disc of the given radius, (2 reach + 1)^2 of them summing to 1.
+struct kernel {
+    int reach = 0;
+    std::vector<double> weights;
+};
+
+kernel makeKernel(double radius) {
+    kernel k;
+    k.reach = int(std::ceil(radius)) - 1; // the pixels nearer than the radius
+    int side = 2 * k.reach + 1;
+    k.weights.assign(size_t(side) * side, 0);
+    double total = 0;
+    for (int y = -k.reach; y <= k.reach; y++)
+        for (int x = -k.reach; x <= k.reach; x++) {
+            // Epanechnikov's kernel: a neighbour's weight grows from zero as the radius passes it, so a
+            // count near a step of the radius spreads nearly as its neighbours' do.
+            double d2 = (x * x + y * y) / (radius * radius);
+            double w = d2 < 1 ? 1 - d2 : 0;
+            k.weights[size_t(y + k.reach) * side + x + k.reach] = w;
+            total += w;
+        }
+    for (double& w : k.weights) w /= total;
+    return k;
+}
+
+} // namespace
+
+std::vector<double> estimateDensity(const std::vector<uint64_t>& counts, int width, int height,
+                                    double samplesPerPixel, const densityEstimator& estimator) {
+    const double scale = 200 / samplesPerPixel;
+    std::vector<double> density(counts.begin(), counts.end());
+    if (!(estimator.radius > 0)) return density;
+    std::fill(density.begin(), density.end(), 0.0);
+    std::map<int, kernel> kernels; // by radius in steps
+    for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++) {
+            uint64_t c = counts[size_t(y) * width + x];
+            if (!c) continue;
+            double radius =
+                std::min(maxRadius, estimator.radius / std::pow(scale * double(c), estimator.curve));
+            int step = int(std::lround(radius * steps));
+            if (step <= steps) { // up to a pixel: the hits stay where they are
+                density[size_t(y) * width + x] += double(c);
+                continue;
+            }
+            auto found = kernels.find(step);
+            if (found == kernels.end()) found = kernels.emplace(step, makeKernel(double(step) / steps)).first;
+            const kernel& k = found->second;
+            const int side = 2 * k.reach + 1;
+            // Weight that falls outside the picture is lost, as the hits beyond its edge are.
+            for (int j = -k.reach; j <= k.reach; j++) {
+                int yy = y + j;
+                if (yy < 0 || yy >= height) continue;
+                for (int i = -k.reach; i <= k.reach; i++) {
+                    int xx = x + i;
+                    if (xx < 0 || xx >= width) continue;
+                    density[size_t(yy) * width + xx] +=
+                        double(c) * k.weights[size_t(j + k.reach) * side + i + k.reach];
+                }
+            }
+        }
+    return density;
+}
+
+estimatorChoice chooseEstimator(const std::vector<uint64_t>& a, const std::vector<uint64_t>& b, int width,
+                                int height, double samplesEach, double gamma, bool invert) {
+    // Measured over the seven presets at 2000 samples per pixel: crisp fractals (preset 3) lose more
+    // to any spreading than they gain, hazy ones (2, 4, 6) need the widest.
+    const densityEstimator candidates[] = {{0, 0.6}, {3, 0.6}, {6, 0.6}, {9, 0.6}};
+    estimatorChoice choice;
+    for (const densityEstimator& e : candidates) {
+        std::vector<uint8_t> pa =
+            toneDensity(estimateDensity(a, width, height, samplesEach, e), gamma, invert, 200 / samplesEach);
+        std::vector<uint8_t> pb =
+            toneDensity(estimateDensity(b, width, height, samplesEach, e), gamma, invert, 200 / samplesEach);
+        // One byte of three: the pictures are grey.
+        std::vector<uint8_t> ga(pa.size() / 3), gb(pb.size() / 3);
+        for (size_t i = 0; i < ga.size(); i++) {
+            ga[i] = pa[3 * i];
+            gb[i] = pb[3 * i];
+        }
+        choice = {e, snrDb(ga.data(), gb.data(), ga.size()) + 6};
+        if (choice.ceilingDb >= wantedNoiseCeilingDb) break;
+    }
+    return choice;
+}
