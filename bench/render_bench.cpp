@@ -1,13 +1,16 @@
+// Usage: render_bench [runs] [--schedule [step]]
 // Render timings beside what llvmpipe could do for the same work: each frame against its limit, the
 // same schedule of passes (the same targets and sizes) drawn by a plain shader that only makes the same
 // number of texture fetches and adds them. Figures, not pass/fail: the machines are shared, so A and B
 // are interleaved and medians of wall and CPU time (all llvmpipe threads, getrusage) are printed.
+#include "app/benchmark.h"
 #include "app/frame_loop.h"
 #include "app/settings.h"
 #include "app/window.h"
 #include "ifs/ifs_list.h"
 #include "ifs/presets.h"
 #include "render/final_output.h"
+#include "render/inverse_reach.h"
 #include "render/render_ifs.h"
 #include "render/render_target.h"
 #include "shaders/program.h"
@@ -180,8 +183,42 @@ void compare(const char* label, const std::function<void()>& a, const std::funct
 
 } // namespace
 
+// The -bench schedule, one render of every step-th row with the inverse passes restricted and one
+// whole, interleaved row by row: the sums, times five (the renders -bench makes of each row), are what
+// the restriction takes off a -bench run.
+void benchSchedule(int step) {
+    static int row, every;
+    static double restricted[2], whole[2];
+    every = step;
+    row = 0;
+    perVertex = 0;
+    presetIndex = 3;
+    quietly([] { xFormList = buildPreset(); });
+    quietly([] {
+        runBenchmarkRows([](const char*, int) {
+            if (row++ % every) return;
+            for (int on : {1, 0}) {
+                restrictInversePasses = on;
+                timing t = timed([] { renderIfs(); });
+                double* sum = on ? restricted : whole;
+                sum[0] += t.wallMs / 1e3;
+                sum[1] += t.cpuMs / 1e3;
+            }
+            restrictInversePasses = true;
+        });
+    });
+    std::printf("-bench rows 1, %d, %d, ... (%d of %d), one render each, interleaved:\n", 1 + step,
+                1 + 2 * step, (benchRowCount + step - 1) / step, benchRowCount);
+    std::printf(
+        "  restricted %.1f s wall, %.1f s CPU; whole passes %.1f s wall, %.1f s CPU; ratio %.2f wall, "
+        "%.2f CPU\n",
+        restricted[0], restricted[1], whole[0], whole[1], restricted[0] / whole[0], restricted[1] / whole[1]);
+}
+
 int main(int argc, char** argv) {
     int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
+    int scheduleStep =
+        argc > 2 && std::string(argv[2]) == "--schedule" ? std::max(1, argc > 3 ? std::atoi(argv[3]) : 4) : 0;
     openMainWindow(&argc, argv, width, height);
     saveSnr = 0; // no reference: frames measure the render and the window alone
 
@@ -231,5 +268,6 @@ int main(int argc, char** argv) {
         },
         runs);
     std::printf("(for the camera-only row the limit is one final output and the swap)\n");
+    if (scheduleStep) benchSchedule(scheduleStep);
     return 0;
 }
