@@ -3,6 +3,7 @@
 #include "app/frame_loop.h"
 #include "ifs/flame_file.h"
 #include "measure/png_file.h"
+#include "render/render_target.h"
 #include <GL/glew.h>
 #include <cstdio>
 #include <vector>
@@ -50,9 +51,7 @@ bool saveDesign(const std::string& path, std::string& message) {
 }
 
 bool savePicturePng(int x, int y, int width, int height, const std::string& path) {
-    std::vector<unsigned char> rgb(size_t(width) * height * 3);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(x, y, width, height, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    std::vector<unsigned char> rgb = readRgb(x, y, width, height);
     std::string error;
     if (!writePng(path, rgb.data(), width, height, flameXml(currentDesign()), error)) {
         errorLine("Could not write PNG image '%s': %s; the image is not saved.\n", path.c_str(),

@@ -11,6 +11,7 @@
 #include "measure/reference.h"
 #include "render/final_output.h"
 #include "render/render_ifs.h"
+#include "render/render_target.h"
 #include "app/window.h"
 #include <GL/glew.h>
 #include <GL/freeglut.h>
@@ -45,16 +46,10 @@ int main(int argc, char** argv) {
     if (!referenceAvailable()) return 1;
 
     double start = measureSnr(renderIfs());
-    {
-        drawFinalOutput(renderIfs(), width, height);
-        std::vector<uint8_t> rgb(size_t(width) * height * 3), top(rgb.size());
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
-        for (int y = 0; y < height; y++)
-            std::copy_n(&rgb[size_t(height - 1 - y) * width * 3], width * 3, &top[size_t(y) * width * 3]);
-        std::string error;
-        if (!writeReference("start.ppm", width, height, top.data(), error)) return 1;
-    }
+    drawFinalOutput(renderIfs(), width, height);
+    std::string error;
+    if (!writeReference("start.ppm", width, height, readRgb(0, 0, width, height, true).data(), error))
+        return 1;
     std::vector<double> ms;
     for (int i = 0; i < 11; i++) {
         glFinish();

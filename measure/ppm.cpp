@@ -1,6 +1,7 @@
 #include "measure/ppm.h"
 #include "app/console.h"
 #include "measure/atomic_file.h"
+#include "render/render_target.h"
 #include <GL/glew.h>
 #include <cstdio>
 #include <vector>
@@ -19,9 +20,7 @@ bool writePpmRaster(const unsigned char* rgb, int width, int height, const char*
 }
 
 bool writePpm(int x, int y, int width, int height, const char* filename) {
-    std::vector<unsigned char> rgb(size_t(width) * height * 3);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(x, y, width, height, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    std::vector<unsigned char> rgb = readRgb(x, y, width, height);
     std::string error;
     if (!writePpmRaster(rgb.data(), width, height, filename, error)) {
         errorLine("Could not write PPM image '%s': %s; the image is not saved.\n", filename, error.c_str());

@@ -1,5 +1,6 @@
 #include "render/render_target.h"
 #include "app/console.h"
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -54,6 +55,17 @@ void bindOutputTarget(int width, int height) {
     glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, outputTexture, 0);
     GLenum status = glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT);
     if (status != GL_FRAMEBUFFER_COMPLETE_EXT) reportFramebufferStatus(status);
+}
+
+std::vector<unsigned char> readRgb(int x, int y, int width, int height, bool topRowFirst) {
+    const size_t row = size_t(width) * 3;
+    std::vector<unsigned char> rgb(row * height);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(x, y, width, height, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    if (topRowFirst)
+        for (int i = 0, j = height - 1; i < j; i++, j--)
+            std::swap_ranges(&rgb[row * i], &rgb[row * i] + row, &rgb[row * j]);
+    return rgb;
 }
 
 void drawTexturedRect(mat4 m, vec3 lo, vec3 hi) {

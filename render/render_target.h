@@ -2,6 +2,7 @@
 #pragma once
 #include "ifs/vectors.h"
 #include <GL/glew.h>
+#include <vector>
 
 // Sixteen floats in OpenGL's column-major order: row i, column j at 4j + i.
 struct mat4 {
@@ -18,6 +19,10 @@ const char* framebufferStatusReason(GLenum status);
 // Makes the output target exactly width x height and leaves its framebuffer bound.
 void bindOutputTarget(int width, int height);
 extern GLuint outputTexture, outputFramebuffer;
+
+// The rectangle with lower-left corner (x, y) of the bound framebuffer's read buffer as RGB bytes, bottom
+// row first as GL gives them, or top row first (as the PPM and PNG files hold them).
+std::vector<unsigned char> readRgb(int x, int y, int width, int height, bool topRowFirst = false);
 
 // One textured rectangle at depth lo.z, corners transformed by m; the caller sets all other state.
 void drawTexturedRect(mat4 m, vec3 lo, vec3 hi);

@@ -52,11 +52,7 @@ void writeReferenceFromRender(int width, int height) {
     GLuint texture = renderIfs();
     bindOutputTarget(width, height);
     drawFinalOutput(texture, width, height);
-    std::vector<uint8_t> bottomFirst(width * height * 3), topFirst(width * height * 3);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, bottomFirst.data());
-    for (int row = 0; row < height; row++)
-        std::copy_n(&bottomFirst[row * width * 3], width * 3, &topFirst[(height - 1 - row) * width * 3]);
+    std::vector<uint8_t> topFirst = readRgb(0, 0, width, height, true);
     glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
     std::string error;
     ASSERT_TRUE(writeReference("reference.ppm", width, height, topFirst.data(), error)) << error;

@@ -158,10 +158,8 @@ std::vector<unsigned char> shownFrame() {
     displayFrame();
     testing::internal::GetCapturedStdout();
     int w = glutGet(GLUT_WINDOW_WIDTH), h = glutGet(GLUT_WINDOW_HEIGHT);
-    std::vector<unsigned char> rgb(size_t(w) * h * 3);
     glReadBuffer(GL_FRONT);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    std::vector<unsigned char> rgb = readRgb(0, 0, w, h);
     glReadBuffer(GL_BACK);
     return rgb;
 }

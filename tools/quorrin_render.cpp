@@ -142,9 +142,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "quorrin-render: iterated in %.2f s\n", seconds(start));
     bindOutputTarget(width, height);
     drawFinalOutput(texture, width, height);
-    std::vector<unsigned char> rgb(size_t(width) * height * 3);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    std::vector<unsigned char> rgb = readRgb(0, 0, width, height);
     if (!writePng(output, rgb.data(), width, height, flameXml(currentDesign()), error))
         failed("cannot write '" + output + "': " + error);
     std::fprintf(stderr, "quorrin-render: wrote %s in %.2f s\n", output.c_str(), seconds(start));
