@@ -13,6 +13,7 @@
 #include "render/inverse_reach.h"
 #include "render/render_ifs.h"
 #include "render/render_target.h"
+#include "shaders/glsl_prelude.h"
 #include "shaders/program.h"
 #include <GL/glew.h>
 #include <GL/freeglut.h>
@@ -76,11 +77,8 @@ int fetchesPerTexel() {
     const int n = 64;
     for (int i = 0; i < n; i++)
         for (int j = 0; j < n; j++) {
-            auto plane = [](double s) {
-                double u = 2 * s - 1;
-                return float(u / std::sqrt(1 - u * u) / texparams.z);
-            };
-            vec2 p = {plane((i + 0.5) / n) + texparams.x, plane((j + 0.5) / n) + texparams.y};
+            vec2 p = {float(planeFromTexture((i + 0.5) / n, texparams.x)),
+                      float(planeFromTexture((j + 0.5) / n, texparams.y))};
             for (const xForm& m : xFormList) {
                 if (!m.hasInverse()) continue;
                 count = 0;

@@ -1,22 +1,12 @@
 #include "render/inverse_reach.h"
 #include "app/settings.h"
 #include "ifs/ifs_list.h"
+#include "shaders/glsl_prelude.h"
 #include <algorithm>
 #include <array>
 #include <cmath>
 
 bool restrictInversePasses = true;
-
-// The texture's squeeze of the plane, as the shaders' prelude computes it.
-static double planeFromTexture(double s, double centre) {
-    double u = 2 * s - 1;
-    return u / std::sqrt(1 - u * u) / texparams.z + centre;
-}
-
-static double textureFromPlane(double x, double centre) {
-    x = (x - centre) * texparams.z;
-    return x / std::sqrt(1 + x * x) * 0.5 + 0.5;
-}
 
 // Per map and cell, the box (x lo, y lo, x hi, y hi in texture coordinates) that holds the cell's
 // image; NaN until computed, infinite when the image is not finite.

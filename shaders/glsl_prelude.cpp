@@ -1,5 +1,6 @@
 #include "shaders/glsl_prelude.h"
 #include "app/settings.h"
+#include <cmath>
 
 // The texture holds the whole plane: u = z(p - m), s = 0.5 + 0.5 u / sqrt(1 + u^2), and back.
 const std::string glslPrelude =
@@ -12,4 +13,14 @@ const std::string glslPrelude =
 void uploadTexparams(GLhandleARB program) {
     texparams.w = 1 / texparams.z;
     glUniform4fvARB(glGetUniformLocationARB(program, "texparams"), 1, &texparams.x);
+}
+
+double planeFromTexture(double s, double centre) {
+    double u = 2 * s - 1;
+    return u / std::sqrt(1 - u * u) / texparams.z + centre;
+}
+
+double textureFromPlane(double x, double centre) {
+    x = (x - centre) * texparams.z;
+    return x / std::sqrt(1 + x * x) * 0.5 + 0.5;
 }
