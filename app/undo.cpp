@@ -69,21 +69,19 @@ void noteEdits(bool controlActive) {
     recorded = now;
 }
 
-bool undoEdit() {
-    noteEdits(false);
-    if (undoStack.empty()) return false;
-    redoStack.push_back(recorded);
-    editState e = undoStack.back();
-    undoStack.pop_back();
+// Restores the newest state of one stack, keeping the state it replaces on the other.
+static bool stepTo(std::deque<editState>& from, std::deque<editState>& to) {
+    if (from.empty()) return false;
+    to.push_back(recorded);
+    editState e = from.back();
+    from.pop_back();
     restore(e);
     return true;
 }
 
-bool redoEdit() {
-    if (redoStack.empty()) return false;
-    undoStack.push_back(recorded);
-    editState e = redoStack.back();
-    redoStack.pop_back();
-    restore(e);
-    return true;
+bool undoEdit() {
+    noteEdits(false);
+    return stepTo(undoStack, redoStack);
 }
+
+bool redoEdit() { return stepTo(redoStack, undoStack); }

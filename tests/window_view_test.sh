@@ -88,7 +88,13 @@ click 100 "$(row 6)"
 xdotool mousemove --window "$window" 262 790
 settle
 # The header names the map's variation: typed 18 (cosine), the header changes; Ctrl+Z puts it back.
-headerShot() { import -window "$window" -crop "200x19+8+$(($(row 7) - 9))" +repage "$1"; }
+# A shot of a panel row: WIDTH pixels of row ROW from the panel's left, then import's own arguments.
+rowShot() {
+    local width=$1 r=$2
+    shift 2
+    import -window "$window" -crop "${width}x19+8+$(($(row "$r") - 9))" +repage "$@"
+}
+headerShot() { rowShot 200 7 "$1"; }
 headerShot header-swirl.png
 xdotool mousemove --window "$window" 50 "$(row 8)" click 1
 sleep 0.3
@@ -104,7 +110,7 @@ settle
 headerShot header-back.png
 [ "$(differ header-swirl.png header-back.png)" = "0" ] || fail "Ctrl+Z did not bring back swirl's header"
 
-bright() { import -window "$window" -crop "200x19+8+$(($(row 17) - 9))" +repage -colorspace gray -format '%[fx:mean]' info:; }
+bright() { rowShot 200 17 -colorspace gray -format '%[fx:mean]' info:; }
 before=$(bright)
 xdotool mousemove --window "$window" 50 "$(row 9)" click --repeat 2 --delay 80 1 # a double click types
 sleep 0.3
@@ -125,7 +131,7 @@ settle
 [ "$(bright)" = "$after" ] || fail "Ctrl+Y did not redo it: $(bright)"
 
 # A preset switch is one step: Ctrl+Z brings back the preset field as it was.
-field() { import -window "$window" -crop "130x19+8+$(($(row 0) - 9))" +repage "$1"; }
+field() { rowShot 130 0 "$1"; }
 xdotool mousemove --window "$window" 262 790
 sleep 0.5
 field preset-before.png
@@ -141,7 +147,7 @@ field preset-undone.png
 [ "$(differ preset-before.png preset-undone.png)" = "0" ] || fail "Ctrl+Z did not undo the preset switch"
 
 # A drag on a value is one step too.
-field2() { import -window "$window" -crop "130x19+8+$(($(row 10) - 9))" +repage "$1"; } # map 0 "Scale"
+field2() { rowShot 130 10 "$1"; } # map 0 "Scale"
 field2 undragged-before.png
 xdotool mousemove --window "$window" 120 "$(row 10)" mousedown 1 mousemove_relative 40 0 mousemove_relative 40 0 mouseup 1
 xdotool mousemove --window "$window" 262 790
