@@ -60,10 +60,13 @@ static GLuint iterateIfChanged() {
     static design lastInputs;
     static GLuint lastTexture = 0;
     static unsigned lastRender = 0;
+    static int lastConserveMass = -1;
     design now = currentDesign();
-    if (saveImage || renderCount != lastRender || !sameIteration(now, lastInputs)) {
+    if (saveImage || renderCount != lastRender || !sameIteration(now, lastInputs) ||
+        conserveMass != lastConserveMass) {
         lastTexture = renderIfs();
         lastRender = renderCount;
+        lastConserveMass = conserveMass;
         lastInputs = std::move(now);
     }
     return lastTexture;

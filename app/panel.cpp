@@ -120,6 +120,7 @@ static void drawControls() {
         intSpinner("iter/level", iterPerLevel, 1, iterPerLevelLimit(firstLevel, lastLevel));
         checkbox("Per-vertex", perVertex);
         intSpinner("vertices", vertexCount, 1, 2000);
+        checkbox("Conserve mass", conserveMass);
     }
     bool listEnded = false; // the list ends at the first slot whose weight is not above 0
     for (int k = 0; k < panelMapCount; k++) {

@@ -20,6 +20,7 @@ int lastLevel = 11;
 int iterPerLevel = 3;
 int perVertex = 0;
 int vertexCount = 50;
+int conserveMass = 0;
 int imageCounter = 1;
 
 static double texelsOfLevels(int first, int last) {

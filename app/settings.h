@@ -27,6 +27,8 @@ constexpr int maxIterPerLevel = 40;
 int iterPerLevelLimit(int first, int last);
 extern int perVertex;
 extern int vertexCount;
+// The iteration that conserves mass (render/conserving_iteration.h) instead of the classic one.
+extern int conserveMass;
 extern int imageCounter;
 
 // What the command line asks for; see parseCommandLine.

@@ -3,18 +3,26 @@
 # Prints the ground truth's noise ceiling (two references from different seeds against each other,
 # plus 3 dB: no picture can be measured closer than that), the SNR at the preset's start-up settings
 # and after "Tune SNR", the rank correlation of the start-up picture's pixels with the ground truth's
-# (a shape figure that no tone curve changes), and the time per frame.
+# (a shape figure that no tone curve changes), and the time per frame; for the classic iteration and the
+# one that conserves mass, in both modes.
 # Usage: bench/fidelity.sh [samples per pixel, default the reference maker's] [presets, default 0-6]
+#        [iterations: classic, conserving or both, default both]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh >/dev/null
 spp=${1:+--spp $1}
 presets=${2:-0 1 2 3 4 5 6}
+case ${3:-both} in
+classic) iterations="classic" ;;
+conserving) iterations="conserving" ;;
+both) iterations="classic conserving" ;;
+*) echo "iterations: classic, conserving or both" >&2; exit 2 ;;
+esac
 root=$(pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-printf 'preset\tmode\tceiling (dB)\tSNR start (dB)\tSNR tuned (dB)\trank corr. start\tms/frame\n'
+printf 'preset\titeration\tmode\tceiling (dB)\tSNR start (dB)\tSNR tuned (dB)\trank corr. start\tms/frame\n'
 for preset in $presets; do
     mkdir "$work/$preset"
     cd "$work/$preset"
@@ -23,11 +31,16 @@ for preset in $presets; do
     # shellcheck disable=SC2086
     "$root/build/quorrin-reference" --preset "$preset" $spp --seed 2 -o second.ppm >/dev/null 2>&1
     ceiling=$("$root/build/picture_compare" reference.ppm second.ppm | awk '{ printf "%.1f", $1 + 3 }')
-    for mode in per-pixel -vertex; do
-        row=$(bash "$root/scripts/with-display.sh" "$root/build/fidelity_probe" "$preset" "$mode")
-        rank=$("$root/build/picture_compare" reference.ppm start.ppm | cut -f2)
-        IFS=$'\t' read -r start tuned ms <<<"$row"
-        printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$preset" "$mode" "$ceiling" "$start" "$tuned" "$rank" "$ms"
+    for iteration in $iterations; do
+        for mode in per-pixel -vertex; do
+            args=("$preset" "$mode")
+            [ "$iteration" = conserving ] && args+=(-conserve)
+            row=$(bash "$root/scripts/with-display.sh" "$root/build/fidelity_probe" "${args[@]}")
+            rank=$("$root/build/picture_compare" reference.ppm start.ppm | cut -f2)
+            IFS=$'\t' read -r start tuned ms <<<"$row"
+            printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$preset" "$iteration" "$mode" "$ceiling" "$start" \
+                "$tuned" "$rank" "$ms"
+        done
     done
     cd "$root"
 done

@@ -1,8 +1,8 @@
-// One row of the fidelity table, for the preset given (and "-vertex" for forward meshes only): run in a
-// folder whose reference.ppm is that preset's chaos-game picture. Starts as the program does (preset
-// 3, then the preset as a user steps there), measures the SNR, writes the start-up picture as
-// start.ppm, times frames at the window's size, tunes, and prints
-// "SNR at start <TAB> SNR after tuning <TAB> ms per frame".
+// One row of the fidelity table, for the preset given ("-vertex" for forward meshes only, "-conserve"
+// for the iteration that conserves mass): run in a folder whose reference.ppm is that preset's
+// chaos-game picture. Starts as the program does (preset 3, then the preset as a user steps there),
+// measures the SNR, writes the start-up picture as start.ppm, times frames at the window's size, tunes,
+// and prints "SNR at start <TAB> SNR after tuning <TAB> ms per frame".
 #include "app/camera.h"
 #include "app/settings.h"
 #include "ifs/ifs_list.h"
@@ -27,11 +27,15 @@ int main(int argc, char** argv) {
     const int width = 1000, height = 800;
     openMainWindow(&argc, argv, width, height);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: fidelity_probe PRESET (in a folder with reference.ppm)\n");
+        std::fprintf(stderr, "usage: fidelity_probe PRESET [-vertex] [-conserve] (in a folder with "
+                             "reference.ppm)\n");
         return 2;
     }
     int preset = std::atoi(argv[1]);
-    perVertex = argc > 2 && std::string(argv[2]) == "-vertex";
+    for (int i = 2; i < argc; i++) {
+        if (std::string(argv[i]) == "-vertex") perVertex = 1;
+        if (std::string(argv[i]) == "-conserve") conserveMass = 1;
+    }
 
     // Shader dumps and the tuner's lines go to the log; the row goes to the real standard output.
     std::fflush(stdout);

@@ -1,31 +1,36 @@
 #include "render/final_output.h"
 #include "app/camera.h"
 #include "app/settings.h"
+#include "render/conserving_iteration.h"
 #include "render/render_target.h"
 #include "shaders/glsl_prelude.h"
 #include "shaders/program.h"
 #include <GL/glu.h>
 
-static GLhandleARB finalOutputProgram = 0;
-static GLint colormodeLocation, tuneLocation;
+// One program per density storage, each built when first needed.
+static GLhandleARB finalOutputPrograms[2];
+static GLint colormodeLocations[2], tuneLocations[2];
 
-static void buildFinalOutputProgram() {
+static void buildFinalOutputProgram(int storage) {
     std::string fragment = printShaderCode(
         "final output",
-        glslPrelude + "varying vec3 worldCoords; uniform sampler2D tex; uniform float colormode; uniform "
-                      "vec4 tune; void "
-                      "main(void) { vec2 texcoords=TXfmPL(vec2(worldCoords.x,-worldCoords.y)); vec4 t = "
-                      "texture2D(tex,texcoords); vec4 rgba=exp2(t*20.0)-1.0; rgba.w=rgba.r; float "
-                      "a=tune.y*log(1.0+tune.a*rgba.w); float ls=a/rgba.w; rgba.xyz=ls*rgba.xyz; "
-                      "rgba.xyz=pow(abs(rgba.xyz),1.0/tune.z); t=t*tune.x; t=pow(t,tune.z)*tune.x+tune.y; "
-                      "gl_FragColor = "
-                      "t*colormode + (1.0-t)*(1.0-colormode); gl_FragColor.a=t.a; }");
+        forDensityStorage(
+            glslPrelude +
+            "varying vec3 worldCoords; uniform sampler2D tex; uniform float colormode; uniform "
+            "vec4 tune; void "
+            "main(void) { vec2 texcoords=TXfmPL(vec2(worldCoords.x,-worldCoords.y)); vec4 t = "
+            "texture2D(tex,texcoords); vec4 rgba=exp2(t*20.0)-1.0; rgba.w=rgba.r; float "
+            "a=tune.y*log(1.0+tune.a*rgba.w); float ls=a/rgba.w; rgba.xyz=ls*rgba.xyz; "
+            "rgba.xyz=pow(abs(rgba.xyz),1.0/tune.z); t=t*tune.x; t=pow(t,tune.z)*tune.x+tune.y; "
+            "gl_FragColor = "
+            "t*colormode + (1.0-t)*(1.0-colormode); gl_FragColor.a=t.a; }"));
+    GLhandleARB& finalOutputProgram = finalOutputPrograms[storage];
     finalOutputProgram = buildProgram("varying vec3 worldCoords; void main(void) { worldCoords = vec3( "
                                       "gl_ModelViewMatrix * gl_Vertex ); gl_Position = gl_ProjectionMatrix * "
                                       "gl_ModelViewMatrix * gl_Vertex; }",
                                       fragment.c_str());
-    colormodeLocation = glGetUniformLocationARB(finalOutputProgram, "colormode");
-    tuneLocation = glGetUniformLocationARB(finalOutputProgram, "tune");
+    colormodeLocations[storage] = glGetUniformLocationARB(finalOutputProgram, "colormode");
+    tuneLocations[storage] = glGetUniformLocationARB(finalOutputProgram, "tune");
 }
 
 void drawFinalOutput(GLuint texture, int width, int height) {
@@ -49,12 +54,15 @@ void drawFinalOutput(GLuint texture, int width, int height) {
     glEnable(GL_TEXTURE_2D);
     glColor4f(1, 1, 1, 1);
 
-    if (!finalOutputProgram) buildFinalOutputProgram();
+    const int storage = conserveMass ? 1 : 0;
+    if (!finalOutputPrograms[storage]) buildFinalOutputProgram(storage);
+    GLhandleARB finalOutputProgram = finalOutputPrograms[storage];
     glUseProgramObjectARB(finalOutputProgram);
     glUniform1iARB(glGetUniformLocationARB(finalOutputProgram, "tex"), 0);
     uploadTexparams(finalOutputProgram);
-    glUniform1fARB(colormodeLocation, exposure < 0 ? 0.0f : 1.0f);
-    glUniform4fvARB(tuneLocation, 1, &tune.x);
+    glUniform1fARB(colormodeLocations[storage], exposure < 0 ? 0.0f : 1.0f);
+    glUniform4fvARB(tuneLocations[storage], 1, &tune.x);
+    glUniform4fvARB(glGetUniformLocationARB(finalOutputProgram, "massScale"), 1, &shownMassScale.x);
     drawTexturedRect(mat4(1.0f), {-100, -100, 0.5f}, {100, 100, 0.5f});
     glUseProgramObjectARB(0);
 }

@@ -1,4 +1,5 @@
 #include "render/forward_pass.h"
+#include "render/conserving_iteration.h"
 #include "app/settings.h"
 #include "ifs/ifs_list.h"
 #include "render/inverse_pass.h"
@@ -12,6 +13,7 @@
 // One program per list position, grown with the list, each remembering the map it was built for.
 static std::vector<GLhandleARB> programs;
 static std::vector<xForm> builtFor;
+static std::vector<int> builtStorage; // the iteration (conserveMass) each was built for
 
 std::vector<vec2> forwardMesh(int n) {
     std::vector<vec2> strip;
@@ -104,7 +106,7 @@ static GLhandleARB buildForwardProgram(const xForm& m) {
                          "texcoords=vec2(gl_Vertex); vec2 onscreen=applyMap(texcoords); "
                          "color=getDensity(PLfmTX(texcoords))*gl_Color; gl_Position = gl_ProjectionMatrix * "
                          "gl_ModelViewMatrix * vec4(onscreen,0,1); }";
-    std::string printed = printShaderCode("per-vertex maps", vertex);
+    std::string printed = printShaderCode("per-vertex maps", forDensityStorage(vertex));
     return buildProgram(printed.c_str(),
                         "varying vec4 color; varying vec2 texcoords; uniform sampler2D tex; void "
                         "main(void) { gl_FragColor = color*texture2D(tex,texcoords); }");
@@ -115,10 +117,12 @@ void renderForwardMap(int i) {
     if (programs.size() <= size_t(i)) {
         programs.resize(i + 1, 0);
         builtFor.resize(i + 1);
+        builtStorage.resize(i + 1);
     }
     GLhandleARB& program = programs[i];
-    if (!program || !sameShaderText(builtFor[i], m)) {
+    if (!program || !sameShaderText(builtFor[i], m) || builtStorage[i] != conserveMass) {
         builtFor[i] = m;
+        builtStorage[i] = conserveMass;
         if (program) glDeleteObjectARB(program);
         program = buildForwardProgram(m);
     }

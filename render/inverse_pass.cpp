@@ -1,6 +1,7 @@
 #include "render/inverse_pass.h"
 #include "app/settings.h"
 #include "ifs/ifs_list.h"
+#include "render/conserving_iteration.h"
 #include "render/render_target.h"
 #include "shaders/glsl_prelude.h"
 #include "shaders/program.h"
@@ -9,8 +10,9 @@
 
 static GLhandleARB cachedProgram = 0;
 static std::vector<xForm> cachedList;
+static int cachedStorage;
 
-vec4 mapColor(int i) {
+static vec4 classicMapColor(int i) {
     float c[3] = {1, 1, 1};
     c[i % 3] = 1 - colorAmount;
     if (exposure < 0) {
@@ -21,6 +23,16 @@ vec4 mapColor(int i) {
     }
     float k = std::fabs(exposure) * xFormList[i].weight;
     return {k * c[0], k * c[1], k * c[2], 1.0f};
+}
+
+vec4 mapColor(int i) {
+    if (!conserveMass) return classicMapColor(i);
+    vec4 sum = {0, 0, 0, 0};
+    for (size_t j = 0; j < xFormList.size(); j++) {
+        vec4 c = classicMapColor(int(j));
+        sum = {sum.x + c.x, sum.y + c.y, sum.z + c.z, sum.w + c.w};
+    }
+    return conservingColor(classicMapColor(i), sum);
 }
 
 // The program sums the maps that have an inverse, so a map that gains or loses one changes its text.
@@ -46,7 +58,7 @@ static GLhandleARB buildInverseProgram() {
                            "sum=map_bias;\n" +
                            sums + "\n\treturn log2(sum+1.0)*(1.0/20.0);\n}\n" +
                            "void main(void) { gl_FragColor = sum_inverses(PLfmTX(destcoords)); }";
-    std::string printed = printShaderCode("per-pixel inverse", fragment);
+    std::string printed = printShaderCode("per-pixel inverse", forDensityStorage(fragment));
     return buildProgram(
         "varying vec2 destcoords; void main(void) { destcoords = vec2(gl_Vertex); gl_Position = "
         "gl_ProjectionMatrix * gl_ModelViewMatrix * gl_Vertex; }",
@@ -54,8 +66,9 @@ static GLhandleARB buildInverseProgram() {
 }
 
 void renderInverseMaps() {
-    if (!cachedProgram || !sameStructure(xFormList, cachedList)) {
+    if (!cachedProgram || !sameStructure(xFormList, cachedList) || cachedStorage != conserveMass) {
         cachedList = xFormList;
+        cachedStorage = conserveMass;
         if (cachedProgram) glDeleteObjectARB(cachedProgram);
         cachedProgram = buildInverseProgram();
     }

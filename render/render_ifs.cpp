@@ -2,6 +2,7 @@
 #include "app/settings.h"
 #include "ifs/ifs_list.h"
 #include "measure/ppm.h"
+#include "render/conserving_iteration.h"
 #include "render/forward_pass.h"
 #include "render/inverse_pass.h"
 #include "render/inverse_reach.h"
@@ -15,7 +16,7 @@
 #include <utility>
 
 GLuint levelTextures[levelCount][2];
-static bool levelDefined[levelCount];
+static GLenum levelFormat[levelCount]; // 0 until the level's storage is defined
 static GLuint iterationFramebuffer = 0;
 static GLhandleARB seedProgram = 0;
 
@@ -31,13 +32,13 @@ static void setIterationSampling() {
 }
 
 // Storage is defined the first time a level is used, so a run pays memory only for its levels
-// (level 13 alone is over 700 MB with mipmaps).
+// (level 13 alone is over 700 MB with mipmaps), and again when the iteration changes its format.
 static void defineLevel(int k) {
-    if (levelDefined[k]) return;
-    levelDefined[k] = true;
+    if (levelFormat[k] == levelTextureFormat()) return;
+    levelFormat[k] = levelTextureFormat();
     for (GLuint texture : levelTextures[k]) {
         glBindTexture(GL_TEXTURE_2D, texture);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1 << k, 1 << k, 0, GL_LUMINANCE, GL_FLOAT, nullptr);
+        glTexImage2D(GL_TEXTURE_2D, 0, levelFormat[k], 1 << k, 1 << k, 0, GL_LUMINANCE, GL_FLOAT, nullptr);
         glGenerateMipmapEXT(GL_TEXTURE_2D);
         setIterationSampling();
     }
@@ -63,9 +64,10 @@ static void drawSeed() {
                          "r=fract(123.4*worldCoords.x); float g=fract(567.8*worldCoords.y); float "
                          "b=fract(901.2*worldCoords.z); gl_FragColor = color; }");
     glUseProgramObjectARB(seedProgram);
-    glColor3f(initGrey, initGrey, initGrey);
-    // Blending adds both the front and the back face, so the square holds twice initGrey.
+    // Blending adds both the front and the back face, so the square holds twice the colour.
     float edge = seedEdge(initSize, texparams.z);
+    float grey = seedFaceColor(initGrey, edge);
+    glColor3f(grey, grey, grey);
     if (glutGet(GLUT_INIT_STATE)) {
         glutSolidCube(edge);
     } else {
@@ -174,7 +176,8 @@ GLuint renderIfs() {
         defineLevel(k);
         GLuint target = levelTextures[k][0];
         if (k == firstLevel) source = levelTextures[k][1];
-        for (int i = 0; i < iterPerLevel; i++) {
+        const int iterations = k == firstLevel ? firstLevelIterations(iterPerLevel) : iterPerLevel;
+        for (int i = 0; i < iterations; i++) {
             glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, target, 0);
             GLenum status = glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT);
             if (status != GL_FRAMEBUFFER_COMPLETE_EXT) reportFramebufferStatus(status);
@@ -185,8 +188,14 @@ GLuint renderIfs() {
             else
                 applyOperator(source);
             std::swap(source, target);
+            massCorrection = {1, 1, 1, 1};
             // The first iteration of a higher level read the level below; its partner is the other texture.
             if (i == 0 && k != firstLevel) target = levelTextures[k][1];
+        }
+        if (conserveMass && k < lastLevel) {
+            glBindTexture(GL_TEXTURE_2D, source);
+            glGenerateMipmapEXT(GL_TEXTURE_2D);
+            massCorrection = massScaleOf(source, k);
         }
         if (k == lastLevel && saveImage) {
             char name[32];
@@ -200,6 +209,7 @@ GLuint renderIfs() {
         glBindTexture(GL_TEXTURE_2D, source);
         glGenerateMipmapEXT(GL_TEXTURE_2D);
     }
+    shownMassScale = conserveMass && source ? massScaleOf(source, lastLevel) : vec4{1, 1, 1, 1};
     glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
     return source;
 }

@@ -1,0 +1,89 @@
+#include "render/conserving_iteration.h"
+#include "app/settings.h"
+#include "shaders/glsl_prelude.h"
+#include <algorithm>
+#include <cmath>
+
+int settlingIterations = 24;
+
+GLenum levelTextureFormat() { return conserveMass ? GL_RGBA32F_ARB : GL_RGBA8; }
+
+namespace {
+
+// Texture area per plane area at plane point p: the product of the two axes' ds/dp, s being the
+// prelude's plane-to-texture map.
+const char* const densityScaleText = " uniform vec4 massScale; float textureDensityScale(vec2 p) { vec2 "
+                                     "u=texparams.z*(p-texparams.xy); vec2 k=1.0+u*u; "
+                                     "return 0.25*texparams.z*texparams.z/(k.x*k.y*sqrt(k.x*k.y)); }";
+
+struct rewrite {
+    const char* classic;
+    const char* conserving;
+};
+
+const rewrite rewrites[] = {
+
+    // The inverse pass: a read gives the density at p, the write stores it per texture area.
+    {"exp2(texture2D(tex,TXfmPL(p))*20.0)-1.0", "texture2D(tex,TXfmPL(p))*textureDensityScale(p)"},
+    // Texels of next to no mass are dropped (at most 0.001 of the mass a pass), so that empty texels
+    // stay exactly empty and the passes can be restricted to where the mass is.
+    // Towards the rim the texture's scale underflows; there the stored density is capped instead of
+    // becoming infinite (and then NaN when read back as zero times infinity).
+    {"return log2(sum+1.0)*(1.0/20.0);",
+     "vec4 stored=min(sum/max(textureDensityScale(p),1.0e-30),vec4(1.0e30)); return "
+     "stored*step(1.0e-3,stored);"},
+    // The final output tones the density at the plane point it shows, encoded as it always was.
+    {"vec4 t = texture2D(tex,texcoords);",
+     "vec4 t = "
+     "log2(texture2D(tex,texcoords)*massScale*textureDensityScale(vec2(worldCoords.x,-worldCoords.y))"
+     "+1.0)*(1.0/20.0);"},
+    // A forward mesh carries density per texture area: the map's own area factor times the ratio of
+    // the texture's scales at the two ends.
+    {"color=getDensity(PLfmTX(texcoords))*gl_Color;",
+     "color=getDensity(PLfmTX(texcoords))*gl_Color*textureDensityScale(PLfmTX(texcoords))/"
+     "textureDensityScale(PLfmTX(onscreen));"},
+};
+
+} // namespace
+
+std::string forDensityStorage(const std::string& text) {
+    if (!conserveMass) return text;
+    std::string out = text;
+    size_t prelude = out.find(glslPrelude);
+    if (prelude != std::string::npos) out.insert(prelude + glslPrelude.size(), densityScaleText);
+    for (const rewrite& r : rewrites) {
+        const std::string from = r.classic, to = r.conserving;
+        for (size_t at = 0; (at = out.find(from, at)) != std::string::npos; at += to.size())
+            out.replace(at, from.size(), to);
+    }
+    return out;
+}
+
+float seedFaceColor(float grey, float edge) {
+    if (!conserveMass) return grey;
+    double side = std::clamp(double(edge), 1e-3, 1.0); // the square within the texture
+    return float(seedMass / (side * side) / 2);
+}
+
+vec4 shownMassScale = {1, 1, 1, 1};
+vec4 massCorrection = {1, 1, 1, 1};
+
+vec4 massScaleOf(GLuint texture, int level) {
+    float mean[4];
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glGetTexImage(GL_TEXTURE_2D, level, GL_RGBA, GL_FLOAT, mean); // the 1 x 1 mipmap: the mass
+    auto scale = [](float mass) { return mass > 0 && std::isfinite(mass) ? float(seedMass / mass) : 1.0f; };
+    return {scale(mean[0]), scale(mean[1]), scale(mean[2]), scale(mean[3])};
+}
+
+int firstLevelIterations(int iterations) {
+    return conserveMass && iterations > 0 ? std::max(iterations, settlingIterations) : iterations;
+}
+
+vec4 conservingColor(vec4 color, vec4 sum) {
+    if (!conserveMass) return color;
+    auto share = [](float c, float total) { return total > 0 ? c / total : 0.0f; };
+    const vec4& k = massCorrection;
+    return {share(color.x, sum.x) * k.x, share(color.y, sum.y) * k.y, share(color.z, sum.z) * k.z,
+            color.w * k.w};
+}

@@ -1,0 +1,63 @@
+// The iteration that converges to the attractor's density. The classic iteration stores
+// log2(1 + d) / 20 in 8 bits a channel: bilinear sampling then averages logarithms, which loses most of
+// the mass of any feature finer than a texel (halfway between d = 1000 and an empty texel it reads 31,
+// not 500), the forward meshes' additive blending adds logarithms (multiplies densities), and
+// densities under about 0.03 round to nothing. Its maps' colours make every iteration multiply the mass
+// by exposure times the weights' sum, which that loss was tuned to balance, so the picture brightens
+// or fades with the number of iterations.
+//
+// With conserveMass on:
+// - the level textures hold density per texture area in 32-bit floats: sampling interpolates mass and
+//   blending adds it. Per texture area, not per plane area: towards the texture's rim one texel
+//   stands for an ever larger piece of the plane, and interpolating the plane density between such
+//   texels makes mass (where a map expands, the far plane's density then grew without end);
+// - the maps' colours are divided by their sum per channel, so weights act as probabilities, as in the
+//   chaos game, and one iteration keeps the mass: the picture converges;
+// - the seed holds a fixed mass, seedMass, whatever its size (a seed over the whole plane included),
+//   and it is kept there level by level (massCorrection, shownMassScale);
+// - the first level iterates until the seed's shape has gone (the low levels are cheap).
+// The shader texts are written for the classic iteration; forDensityStorage is the one place that
+// rewrites them for the conserving one.
+#pragma once
+#include "ifs/vectors.h"
+#include <GL/glew.h>
+#include <string>
+
+// The setting that chooses it, conserveMass, is one of the process-wide settings (app/settings.h).
+
+// The internal format of the level textures.
+GLenum levelTextureFormat();
+
+// A shader text as the current iteration needs it: unchanged for the classic one; for the conserving
+// one the inverse pass's read and write, the final output's read and the forward meshes' density
+// factor work on density per texture area (and the function that converts is added after the prelude).
+std::string forDensityStorage(const std::string& text);
+
+// The conserving iteration's mass: 200 samples a pixel over the start-up view (5 x 4 plane units), as
+// the reference maker scales its counts, so that the density the renderer shows is the reference's
+// scaled count per pixel and the tone curve has its knee where the reference's has it.
+constexpr double seedMass = 200.0 * 5 * 4;
+
+// The colour each of the seed cube's two covering faces adds. Classic: the grey (the square holds
+// 2 grey, encoded). Conserving: what gives the seed square, edge texture units wide, the mass seedMass;
+// the grey does not enter (the mass fixes the brightness).
+float seedFaceColor(float grey, float edge);
+
+// The gather is a quadrature: where a map folds or nearly so, or at the low levels' coarse texels, a
+// pass makes or loses a few per cent of the mass (preset 5's first level lost four fifths a pass, its
+// ninth gained a third). So the mass is measured after each level, off the texture's 1 x 1 mipmap (one
+// mipmap generation and a one-texel read-back a level), and put right: massCorrection scales the maps'
+// colours in the next level's first pass, and shownMassScale the density the final output shows.
+// massScaleOf gives seedMass over the texture's mass per channel (level: its top mipmap level, generated).
+vec4 massScaleOf(GLuint texture, int level);
+extern vec4 massCorrection;
+extern vec4 shownMassScale;
+
+// The iterations of the first level: the seed's square must contract to the attractor before the
+// next levels magnify it.
+int firstLevelIterations(int iterations);
+extern int settlingIterations; // the least number of them
+
+// A map's colour with the maps' colours summing to one per channel (red, green, blue), so that an
+// iteration keeps the mass; the alpha stays 1. sum is the component-wise sum of all maps' colours.
+vec4 conservingColor(vec4 color, vec4 sum);
