@@ -3,6 +3,7 @@
 #include "app/settings.h"
 #include "ifs/ifs_list.h"
 #include "render/inverse_pass.h"
+#include "render/render_ifs.h"
 #include "render/source_support.h"
 #include "shaders/glsl_prelude.h"
 #include "shaders/program.h"
@@ -73,12 +74,77 @@ std::vector<unsigned> stripTriangles(int n, const std::vector<unsigned char>& ce
 
 unsigned long long forwardCellsSkipped = 0;
 
+// Texture area per plane area at plane point p (the prelude's mapping, both axes).
+static double textureDensityScale(vec2 p) {
+    double ux = texparams.z * (p.x - texparams.x), uy = texparams.z * (p.y - texparams.y);
+    double k = (1 + ux * ux) * (1 + uy * uy);
+    return 0.25 * texparams.z * texparams.z / (k * std::sqrt(k));
+}
+
+bool cellImageIsSound(const xForm& m, int side, int j, int k) {
+    auto plane = [](double s, double t) {
+        return vec2{float(planeFromTexture(s, texparams.x)), float(planeFromTexture(t, texparams.y))};
+    };
+    auto image = [&](int dj, int dk) {
+        vec2 q = m.apply(plane(double(j + dj) / side, double(k + dk) / side));
+        return vec2{float(textureFromPlane(q.x, texparams.x)), float(textureFromPlane(q.y, texparams.y))};
+    };
+    vec2 a = image(0, 0), b = image(1, 0), c = image(1, 1), d = image(0, 1);
+    auto signedArea = [](vec2 p, vec2 q, vec2 r) {
+        return 0.5 * ((double(q.x) - p.x) * (double(r.y) - p.y) - (double(r.x) - p.x) * (double(q.y) - p.y));
+    };
+    double first = signedArea(a, b, d), second = signedArea(b, c, d);
+    if (!std::isfinite(first) || !std::isfinite(second)) return false;
+    if ((first < 0) != (second < 0)) return false; // a fold runs through the cell
+    // The texture area the map gives a cell at a point of it: the same at the corners and the centre,
+    // and that of the drawn image, within a factor of 4. A singularity inside the cell makes them far
+    // apart, and the vertices' density factors with them (the triangles interpolate those).
+    auto predicted = [&](double s, double t) {
+        vec2 p = plane(s, t);
+        return double(m.getArea(p)) / side / side * textureDensityScale(m.apply(p)) / textureDensityScale(p);
+    };
+    double least = std::fabs(first + second), most = least;
+    for (double dk : {0.0, 0.5, 1.0})
+        for (double dj : {0.0, 0.5, 1.0}) {
+            if ((dj == 0.5) != (dk == 0.5)) continue; // the corners and the centre
+            double area = predicted((j + dj) / side, (k + dk) / side);
+            if (!std::isfinite(area)) return false;
+            least = std::min(least, area);
+            most = std::max(most, area);
+        }
+    return most <= 4 * least;
+}
+
+static std::vector<uint8_t> occupied; // the prepared source's occupied cells, all set if not culled
+
+// The sound cells of each list position's map for the frame being rendered (the maps and the texture
+// frame stay put during a frame).
+static std::vector<std::vector<uint8_t>> soundOf;
+static std::vector<unsigned> soundFrame;
+
+static const std::vector<uint8_t>& soundCells(int i, const xForm& m, int side) {
+    if (soundOf.size() <= size_t(i)) {
+        soundOf.resize(i + 1);
+        soundFrame.resize(i + 1, 0);
+    }
+    std::vector<uint8_t>& cells = soundOf[i];
+    if (soundFrame[i] != renderCount || cells.size() != size_t(side) * side) {
+        soundFrame[i] = renderCount;
+        cells.resize(size_t(side) * side);
+        for (int k = 0; k < side; k++)
+            for (int j = 0; j < side; j++) cells[size_t(k) * side + j] = cellImageIsSound(m, side, j, k);
+    }
+    return cells;
+}
+
 void prepareForwardMaps() {
     preparedFor = 0;
     int side = forwardMeshSide();
     meshOfSide(side);
+    occupied.assign(size_t(side) * side, 1);
     if (!cullEmptyCells) return;
     std::vector<uint8_t> cells = occupiedCells(side);
+    occupied = cells;
     if (std::all_of(cells.begin(), cells.end(), [](uint8_t c) { return c != 0; }))
         return; // the strip as it is
     GLint bound = 0;
@@ -139,10 +205,20 @@ void renderForwardMap(int i) {
     glVertexPointer(2, GL_FLOAT, sizeof(vec2), strip.data());
     GLint bound = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-    if (preparedFor == GLuint(bound) && preparedSide == meshSize)
+    if (conserveMass) {
+        // Density is added, not its logarithm, so a triangle stretched over a fold or a singularity
+        // would paint a block of nonsense over the picture: such cells are left out.
+        const std::vector<uint8_t>& sound = soundCells(i, m, meshSize);
+        std::vector<uint8_t> cells(sound.size());
+        for (size_t c = 0; c < cells.size(); c++)
+            cells[c] = sound[c] && (c >= occupied.size() || occupied[c]);
+        std::vector<GLuint> indices = stripTriangles(meshSize, cells);
+        glDrawElements(GL_TRIANGLES, GLsizei(indices.size()), GL_UNSIGNED_INT, indices.data());
+    } else if (preparedFor == GLuint(bound) && preparedSide == meshSize) {
         glDrawElements(GL_TRIANGLES, GLsizei(cellIndices.size()), GL_UNSIGNED_INT, cellIndices.data());
-    else
+    } else {
         glDrawArrays(GL_TRIANGLE_STRIP, 0, GLsizei(strip.size()));
+    }
     glDisableClientState(GL_VERTEX_ARRAY);
     glUseProgramObjectARB(0);
 }

@@ -19,6 +19,12 @@ std::vector<vec2> forwardMesh(int n);
 // vertex order the strip gives them.
 std::vector<unsigned> stripTriangles(int n, const std::vector<unsigned char>& cells);
 
+// Whether cell (j, k) of the side x side mesh (row k from texture coordinate 0) maps to about the patch
+// its centre's area factor predicts, without a fold: false when a fold or a singularity of the map
+// runs through it, or its image is not finite.
+class xForm;
+bool cellImageIsSound(const xForm& m, int side, int j, int k);
+
 // Tiny triangles cost llvmpipe about a microsecond each, so a frame draws at most this many: at the
 // panel's 2000 vertices a frame once took five minutes. Below it, vertexCount is used as it is.
 constexpr double maxForwardTrianglesPerFrame = 2e6;

@@ -2,7 +2,10 @@
 #include "ifs/ifs_list.h"
 #include "ifs/variation.h"
 #include "render/forward_pass.h"
+#include <cmath>
 #include <gtest/gtest.h>
+#include <utility>
+#include <vector>
 
 // The forward meshes of one frame stay within their triangle budget, and below it vertexCount is what
 // is drawn.
@@ -37,4 +40,42 @@ TEST(ForwardMeshSide, VertexCountUntilTheFrameWouldDrawTooMuch) {
     lastLevel = savedLast;
     iterPerLevel = savedIterations;
     perVertex = savedPerVertex;
+}
+
+// Forward cells whose image a fold or a singularity runs through are found (the conserving iteration
+// leaves them out); cells a smooth map moves are not, except on the rim, which stands for the plane's
+// far outside and whose texture scale changes without bound across one cell.
+TEST(ForwardCells, FoldsAndSingularitiesAreNotSound) {
+    vec4 savedTexparams = texparams;
+    texparams = {0, 0, 0.25f, 4};
+    const int side = 50;
+    auto onRim = [&](int j, int k) { return j == 0 || k == 0 || j == side - 1 || k == side - 1; };
+    auto unsound = [&](const xForm& m) {
+        std::vector<std::pair<int, int>> cells;
+        for (int k = 0; k < side; k++)
+            for (int j = 0; j < side; j++)
+                if (!onRim(j, k) && !cellImageIsSound(m, side, j, k)) cells.push_back({j, k});
+        return cells;
+    };
+    EXPECT_TRUE(unsound(makeMap("0", 1, {0.5f, 0.2f}, {-0.2f, 0.5f}, {1, -1}, 1, linearVariation)).empty());
+
+    // Spherical maps the origin (the texture's centre, a corner of cells 24 and 25) to infinity.
+    auto spherical = unsound(makeMap("0", 1, {1, 0}, {0, 1}, {0, 0}, 1, sphericalVariation));
+    ASSERT_FALSE(spherical.empty());
+    for (auto [j, k] : spherical) {
+        EXPECT_LE(std::abs(j - 24.5), 3) << j << "," << k;
+        EXPECT_LE(std::abs(k - 24.5), 3) << j << "," << k;
+    }
+
+    // Sinusoidal folds the plane along x = pi / 2 (and every pi beyond): the cells the fold line
+    // crosses are left out, a cell between the folds is drawn.
+    xForm sine = makeMap("0", 1, {1, 0}, {0, 1}, {0, 0}, 1, sinusoidalVariation);
+    auto sinusoidal = unsound(sine);
+    EXPECT_TRUE(cellImageIsSound(sine, side, 25, 28));
+    double u = texparams.z * M_PI / 2;
+    int foldColumn = int((0.5 + 0.5 * u / std::sqrt(1 + u * u)) * side);
+    bool foldFound = false;
+    for (auto [j, k] : sinusoidal) foldFound = foldFound || (j == foldColumn && k == side / 2 + 3);
+    EXPECT_TRUE(foldFound) << "column " << foldColumn;
+    texparams = savedTexparams;
 }

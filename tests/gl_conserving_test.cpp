@@ -1,0 +1,135 @@
+// The iteration that conserves mass, against what the maps do exactly.
+#include "app/settings.h"
+#include "ifs/ifs_list.h"
+#include "ifs/variation.h"
+#include "render/conserving_iteration.h"
+#include "render/render_ifs.h"
+#include "shaders/glsl_prelude.h"
+#include "gl_test.h"
+#include <cmath>
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace {
+
+class ConservingIteration : public GlTest {
+  protected:
+    void SetUp() override {
+        GlTest::SetUp();
+        conserveMass = 1;
+        perVertex = 0;
+        saveImage = 0;
+        bias = 0;
+        exposure = 1;
+        colorAmount = 0;
+        texparams = {0, 0, 0.5f, 2};
+    }
+    void TearDown() override {
+        conserveMass = 0;
+        perVertex = 0;
+        settlingIterations = savedSettling;
+        GlTest::TearDown();
+    }
+    const int savedSettling = settlingIterations;
+};
+
+// Density per texture area, red channel, row by row from texture coordinate 0.
+std::vector<float> storedDensity(GLuint texture, int level) {
+    std::vector<float> d(size_t(1) << (2 * level));
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RED, GL_FLOAT, d.data());
+    return d;
+}
+
+double massOf(const std::vector<float>& d) {
+    double sum = 0;
+    for (float v : d) sum += v;
+    return sum / double(d.size()); // the texture's area is 1
+}
+
+// Texture area per plane area at plane point (x, y).
+double densityScale(double x, double y) {
+    double ux = texparams.z * (x - texparams.x), uy = texparams.z * (y - texparams.y);
+    double k = (1 + ux * ux) * (1 + uy * uy);
+    return 0.25 * texparams.z * texparams.z / (k * std::sqrt(k));
+}
+
+std::vector<float> render(int level, int iterations) {
+    firstLevel = lastLevel = level;
+    iterPerLevel = iterations;
+    return storedDensity(renderIfs(), level);
+}
+
+} // namespace
+
+// One pass of a map that turns the plane a quarter and shrinks it to 0.9 against the exact operator:
+// the seed square's image, with the seed's plane density over 0.81, and all of its mass, in both modes.
+TEST_F(ConservingIteration, OnePassIsTheExactOperatorOnASimpleMap) {
+    settlingIterations = 0;
+    xFormList = {makeMap("0", 1, {0, 0.9f}, {-0.9f, 0}, {0.3f, -0.2f}, 1, linearVariation)};
+    initSize = 4; // the square of about +-2 plane units around the centre
+    const int level = 8, n = 1 << level;
+    std::vector<float> seed = render(level, 1);
+    // The seed is uniform per texture area; per plane area it is that times the texture's scale.
+    const float seedStored = seed[size_t(n / 2) * n + n / 2];
+    ASSERT_GT(seedStored, 0);
+    EXPECT_NEAR(massOf(seed), seedMass, 0.02 * seedMass);
+    const double half = 0.9 * 2 * 0.95; // well inside the image of the seed square
+    for (int vertex : {0, 1}) {
+        SCOPED_TRACE(vertex ? "-vertex" : "per-pixel");
+        perVertex = vertex;
+        std::vector<float> once = render(level, 2);
+        EXPECT_NEAR(massOf(once) / massOf(seed), 1.0, 0.02);
+        int checked = 0;
+        for (int k = 0; k < n; k++)
+            for (int j = 0; j < n; j++) {
+                double x = planeFromTexture((j + 0.5) / n, 0), y = planeFromTexture((k + 0.5) / n, 0);
+                double dx = x - 0.3, dy = y + 0.2; // from the image's centre
+                if (std::fabs(dx) > half || std::fabs(dy) > half) continue;
+                // The preimage of (x, y): turned back and grown by 1 / 0.9.
+                double qx = dy / 0.9, qy = -dx / 0.9;
+                double exact = seedStored * densityScale(qx, qy) / 0.81 / densityScale(x, y);
+                ASSERT_NEAR(once[size_t(k) * n + j], exact, 0.03 * exact) << j << "," << k;
+                checked++;
+            }
+        EXPECT_GT(checked, n * n / 20);
+    }
+}
+
+// A seed over the whole plane under three maps that halve it towards the corners of a triangle: after
+// the first level's settling no mass is left outside the triangle (the attractor lies in it), while
+// the level's own three iterations (two passes) leave the seed shrunk only to a quarter.
+TEST_F(ConservingIteration, LeavesNoResidueOfTheSeed) {
+    const vec2 corners[3] = {{-1.5f, -1.2f}, {1.5f, -1.2f}, {0, 1.4f}};
+    xFormList.clear();
+    for (int i = 0; i < 3; i++)
+        xFormList.push_back(makeMap(std::to_string(i), 1, {0.5f, 0}, {0, 0.5f},
+                                    {corners[i].x / 2, corners[i].y / 2}, 1, linearVariation));
+    initSize = 66;
+    auto outsideShare = [&](const std::vector<float>& d, int level) {
+        const int n = 1 << level;
+        const double margin = 3.0 / (n * texparams.z / 2); // three texels at the centre
+        double outside = 0, total = 0;
+        for (int k = 0; k < n; k++)
+            for (int j = 0; j < n; j++) {
+                double x = planeFromTexture((j + 0.5) / n, 0), y = planeFromTexture((k + 0.5) / n, 0);
+                // Inside the triangle widened by the margin: above the base and on the inner side of both
+                // sides.
+                double left = (x - corners[0].x) * (corners[2].y - corners[0].y) -
+                              (y - corners[0].y) * (corners[2].x - corners[0].x);
+                double right = (corners[2].x - corners[1].x) * (y - corners[1].y) -
+                               (corners[2].y - corners[1].y) * (x - corners[1].x);
+                double sides = std::hypot(corners[2].x - corners[0].x, corners[2].y - corners[0].y);
+                bool inside = y > corners[0].y - margin && left > -margin * sides && right > -margin * sides;
+                double v = d[size_t(k) * n + j];
+                total += v;
+                if (!inside) outside += v;
+            }
+        return outside / total;
+    };
+    firstLevel = lastLevel = 8; // one level: its own iterations are all there is
+    iterPerLevel = 3;
+    EXPECT_LT(outsideShare(storedDensity(renderIfs(), 8), 8), 1e-3);
+    settlingIterations = 0;
+    EXPECT_GT(outsideShare(storedDensity(renderIfs(), 8), 8), 0.01);
+}
