@@ -102,7 +102,9 @@ static void renderRestrictedInverseMaps() {
     glGetIntegerv(GL_VIEWPORT, viewport);
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &sourceSize);
     const int size = viewport[2];
-    if (!restrictInversePasses || bias != 0) {
+    // Below 128 x 128 the whole pass costs less than finding its box (the cells' images, and at times
+    // a read-back of the lit cells that stalls the pipeline).
+    if (!restrictInversePasses || bias != 0 || size < 128) {
         reachCarried = false;
         renderInverseMaps();
         return;
