@@ -20,7 +20,10 @@ bool writePpmRaster(const unsigned char* rgb, int width, int height, const char*
 }
 
 bool writePpm(int x, int y, int width, int height, const char* filename) {
-    std::vector<unsigned char> rgb = readRgb(x, y, width, height);
+    return savePpm(readRgb(x, y, width, height), width, height, filename);
+}
+
+bool savePpm(const std::vector<unsigned char>& rgb, int width, int height, const char* filename) {
     std::string error;
     if (!writePpmRaster(rgb.data(), width, height, filename, error)) {
         errorLine("Could not write PPM image '%s': %s; the image is not saved.\n", filename, error.c_str());

@@ -1,10 +1,13 @@
 #pragma once
 #include <string>
+#include <vector>
 
 // Saves the rectangle with lower-left corner (x, y) of the bound framebuffer as a binary PPM, top row
 // first, and says so; a file that cannot be written completely is reported with the reason and left as
 // it was. Returns whether it was saved.
 bool writePpm(int x, int y, int width, int height, const char* filename);
+// The same for RGB bytes already read (bottom row first), with the same messages.
+bool savePpm(const std::vector<unsigned char>& rgb, int width, int height, const char* filename);
 
 // The same for a raster already in memory (bottom row first, RGB bytes). On failure error says why.
 bool writePpmRaster(const unsigned char* rgb, int width, int height, const char* filename,

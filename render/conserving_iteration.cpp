@@ -76,6 +76,32 @@ vec4 massScaleOf(GLuint texture, int level) {
     return {scale(mean[0]), scale(mean[1]), scale(mean[2]), scale(mean[3])};
 }
 
+double textureDensityScale(vec2 p) {
+    double ux = texparams.z * (p.x - texparams.x), uy = texparams.z * (p.y - texparams.y);
+    double k = (1 + ux * ux) * (1 + uy * uy);
+    return 0.25 * texparams.z * texparams.z / (k * std::sqrt(k));
+}
+
+std::vector<unsigned char> classicEncoding(GLuint texture, int size) {
+    std::vector<float> stored(size_t(size) * size * 3);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_FLOAT, stored.data());
+    std::vector<unsigned char> rgb(stored.size());
+    for (int k = 0; k < size; k++) {
+        float y = float(planeFromTexture((k + 0.5) / size, texparams.y));
+        for (int j = 0; j < size; j++) {
+            double scale = textureDensityScale({float(planeFromTexture((j + 0.5) / size, texparams.x)), y});
+            for (int c = 0; c < 3; c++) {
+                size_t i = (size_t(k) * size + j) * 3 + c;
+                double e = std::log2(1 + std::max(double(stored[i]) * scale, 0.0)) / 20;
+                rgb[i] = (unsigned char)std::lround(std::clamp(e, 0.0, 1.0) * 255);
+            }
+        }
+    }
+    return rgb;
+}
+
 int firstLevelIterations(int iterations) {
     return conserveMass && iterations > 0 ? std::max(iterations, settlingIterations) : iterations;
 }

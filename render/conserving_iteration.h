@@ -22,6 +22,7 @@
 #include "ifs/vectors.h"
 #include <GL/glew.h>
 #include <string>
+#include <vector>
 
 // The setting that chooses it, conserveMass, is one of the process-wide settings (app/settings.h).
 
@@ -52,6 +53,14 @@ float seedFaceColor(float grey, float edge);
 vec4 massScaleOf(GLuint texture, int level);
 extern vec4 massCorrection;
 extern vec4 shownMassScale;
+
+// Texture area per plane area at plane point p: the product of the two axes' ds/dp, s being the
+// prelude's plane-to-texture map (the CPU twin of the GLSL the conserving texts add).
+double textureDensityScale(vec2 p);
+
+// The stored density of a size x size level texture as the classic textures hold it, log2(1 + d) / 20
+// in bytes (d per plane area), RGB, bottom row first: what "Save Image" writes as texNNN.ppm.
+std::vector<unsigned char> classicEncoding(GLuint texture, int size);
 
 // The iterations of the first level: the seed's square must contract to the attractor before the
 // next levels magnify it.

@@ -74,13 +74,6 @@ std::vector<unsigned> stripTriangles(int n, const std::vector<unsigned char>& ce
 
 unsigned long long forwardCellsSkipped = 0;
 
-// Texture area per plane area at plane point p (the prelude's mapping, both axes).
-static double textureDensityScale(vec2 p) {
-    double ux = texparams.z * (p.x - texparams.x), uy = texparams.z * (p.y - texparams.y);
-    double k = (1 + ux * ux) * (1 + uy * uy);
-    return 0.25 * texparams.z * texparams.z / (k * std::sqrt(k));
-}
-
 bool cellImageIsSound(const xForm& m, int side, int j, int k) {
     auto plane = [](double s, double t) {
         return vec2{float(planeFromTexture(s, texparams.x)), float(planeFromTexture(t, texparams.y))};

@@ -202,7 +202,10 @@ GLuint renderIfs() {
         if (k == lastLevel && saveImage) {
             char name[32];
             std::snprintf(name, sizeof name, "tex%03d.ppm", imageCounter);
-            writePpm(0, 0, 1 << k, 1 << k, name);
+            if (conserveMass)
+                savePpm(classicEncoding(source, 1 << k), 1 << k, 1 << k, name);
+            else
+                writePpm(0, 0, 1 << k, 1 << k, name);
         }
     }
     // Only what is shown samples mipmaps: the iterations read level 0, and a mipmap generation costs
