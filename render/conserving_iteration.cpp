@@ -10,8 +10,8 @@ GLenum levelTextureFormat() { return conserveMass ? GL_RGBA32F_ARB : GL_RGBA8; }
 
 namespace {
 
-// Texture area per plane area at plane point p: the product of the two axes' ds/dp, s being the
-// prelude's plane-to-texture map.
+// Added after the prelude: the final output's mass scale (see shownMassScale), and texture area per plane
+// area at plane point p, the product of the two axes' ds/dp, s being the prelude's plane-to-texture map.
 const char* const densityScaleText = " uniform vec4 massScale; float textureDensityScale(vec2 p) { vec2 "
                                      "u=texparams.z*(p-texparams.xy); vec2 k=1.0+u*u; "
                                      "return 0.25*texparams.z*texparams.z/(k.x*k.y*sqrt(k.x*k.y)); }";
@@ -22,13 +22,12 @@ struct rewrite {
 };
 
 const rewrite rewrites[] = {
-
     // The inverse pass: a read gives the density at p, the write stores it per texture area.
     {"exp2(texture2D(tex,TXfmPL(p))*20.0)-1.0", "texture2D(tex,TXfmPL(p))*textureDensityScale(p)"},
     // Texels of next to no mass are dropped (at most 0.001 of the mass a pass), so that empty texels
-    // stay exactly empty and the passes can be restricted to where the mass is.
-    // Towards the rim the texture's scale underflows; there the stored density is capped instead of
-    // becoming infinite (and then NaN when read back as zero times infinity).
+    // stay exactly empty and the passes can be restricted to where the mass is. Towards the rim the
+    // texture's scale underflows; there the stored density is capped instead of becoming infinite
+    // (and then NaN when read back as zero times infinity).
     {"return log2(sum+1.0)*(1.0/20.0);",
      "vec4 stored=min(sum/max(textureDensityScale(p),1.0e-30),vec4(1.0e30)); return "
      "stored*step(1.0e-3,stored);"},

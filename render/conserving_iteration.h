@@ -45,8 +45,9 @@ constexpr double seedMass = 200.0 * 5 * 4;
 float seedFaceColor(float grey, float edge);
 
 // The gather is a quadrature: where a map folds or nearly so, or at the low levels' coarse texels, a
-// pass makes or loses a few per cent of the mass (preset 5's first level lost four fifths a pass, its
-// ninth gained a third). So the mass is measured after each level, off the texture's 1 x 1 mipmap (one
+// pass makes or loses mass (measured: preset 3's first pass at 16 x 16 texels gained 47 %, preset 5's
+// passes at level 9 gained 14 to 30 %, a linear map halving lengths loses the 4 % of its area guard).
+// So the mass is measured after each level, off the texture's 1 x 1 mipmap (one
 // mipmap generation and a one-texel read-back a level), and put right: massCorrection scales the maps'
 // colours in the next level's first pass, and shownMassScale the density the final output shows.
 // massScaleOf gives seedMass over the texture's mass per channel (level: its top mipmap level, generated).
@@ -68,5 +69,6 @@ int firstLevelIterations(int iterations);
 extern int settlingIterations; // the least number of them
 
 // A map's colour with the maps' colours summing to one per channel (red, green, blue), so that an
-// iteration keeps the mass; the alpha stays 1. sum is the component-wise sum of all maps' colours.
+// iteration keeps the mass, times massCorrection; the alpha keeps its 1 (times the correction). sum is
+// the component-wise sum of all maps' colours.
 vec4 conservingColor(vec4 color, vec4 sum);
