@@ -52,6 +52,7 @@ static const std::vector<vec2>& meshOfSide(int side) {
 static GLuint preparedFor = 0;
 static int preparedSide = 0;
 static std::vector<GLuint> cellIndices;
+static std::vector<uint8_t> preparedCells; // the occupied cells those triangles are of
 
 std::vector<unsigned> stripTriangles(int n, const std::vector<unsigned char>& cells) {
     std::vector<GLuint> indices;
@@ -108,8 +109,6 @@ bool cellImageIsSound(const xForm& m, int side, int j, int k) {
     return most <= 4 * least;
 }
 
-static std::vector<uint8_t> occupied; // the prepared source's occupied cells, all set if not culled
-
 // The sound cells of each list position's map for the frame being rendered (the maps and the texture
 // frame stay put during a frame).
 static std::vector<std::vector<uint8_t>> soundOf;
@@ -134,16 +133,15 @@ void prepareForwardMaps() {
     preparedFor = 0;
     int side = forwardMeshSide();
     meshOfSide(side);
-    occupied.assign(size_t(side) * side, 1);
     if (!cullEmptyCells) return;
     std::vector<uint8_t> cells = occupiedCells(side);
-    occupied = cells;
     if (std::all_of(cells.begin(), cells.end(), [](uint8_t c) { return c != 0; }))
         return; // the strip as it is
     GLint bound = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
     cellIndices = stripTriangles(side, cells);
     forwardCellsSkipped += cells.size() - cellIndices.size() / 6;
+    preparedCells = std::move(cells);
     preparedFor = GLuint(bound);
     preparedSide = side;
 }
@@ -198,16 +196,16 @@ void renderForwardMap(int i) {
     glVertexPointer(2, GL_FLOAT, sizeof(vec2), strip.data());
     GLint bound = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    const bool prepared = preparedFor == GLuint(bound) && preparedSide == meshSize;
     if (conserveMass) {
         // Density is added, not its logarithm, so a triangle stretched over a fold or a singularity
         // would paint a block of nonsense over the picture: such cells are left out.
-        const std::vector<uint8_t>& sound = soundCells(i, m, meshSize);
-        std::vector<uint8_t> cells(sound.size());
-        for (size_t c = 0; c < cells.size(); c++)
-            cells[c] = sound[c] && (c >= occupied.size() || occupied[c]);
+        std::vector<uint8_t> cells = soundCells(i, m, meshSize);
+        if (prepared)
+            for (size_t c = 0; c < cells.size(); c++) cells[c] = cells[c] && preparedCells[c];
         std::vector<GLuint> indices = stripTriangles(meshSize, cells);
         glDrawElements(GL_TRIANGLES, GLsizei(indices.size()), GL_UNSIGNED_INT, indices.data());
-    } else if (preparedFor == GLuint(bound) && preparedSide == meshSize) {
+    } else if (prepared) {
         glDrawElements(GL_TRIANGLES, GLsizei(cellIndices.size()), GL_UNSIGNED_INT, cellIndices.data());
     } else {
         glDrawArrays(GL_TRIANGLE_STRIP, 0, GLsizei(strip.size()));
