@@ -4,7 +4,8 @@
 # plus 3 dB: no picture can be measured closer than that), the SNR at the preset's start-up settings
 # and after "Tune SNR", the rank correlation of the start-up picture's pixels with the ground truth's
 # (a shape figure that no tone curve changes), and the time per frame; for the classic iteration and the
-# one that conserves mass, in both modes.
+# one that conserves mass, in both modes. The row "exact" is what no iteration can pass: the chaos
+# game's own density in the last level's texels, drawn by the final output (its tone alone tuned).
 # Usage: bench/fidelity.sh [samples per pixel, default the reference maker's] [presets, default 0-6]
 #        [iterations: classic, conserving or both, default both]
 set -euo pipefail
@@ -31,6 +32,10 @@ for preset in $presets; do
     # shellcheck disable=SC2086
     "$root/build/quorrin-reference" --preset "$preset" $spp --seed 2 -o second.ppm >/dev/null 2>&1
     ceiling=$("$root/build/picture_compare" reference.ppm second.ppm | awk '{ printf "%.1f", $1 + 3 }')
+    row=$(bash "$root/scripts/with-display.sh" "$root/build/texture_ceiling" "$preset")
+    rank=$("$root/build/picture_compare" reference.ppm exact.ppm | cut -f2)
+    IFS=$'\t' read -r start tuned <<<"$row"
+    printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$preset" exact - "$ceiling" "$start" "$tuned" "$rank" -
     for iteration in $iterations; do
         for mode in per-pixel -vertex; do
             args=("$preset" "$mode")

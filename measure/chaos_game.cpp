@@ -1,4 +1,6 @@
 #include "measure/chaos_game.h"
+#include "app/settings.h"
+#include "shaders/glsl_prelude.h"
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -51,11 +53,13 @@ bool viewPixel(vec2 p, int width, int height, int& column, int& row) {
 }
 
 double chaosMemoryBytes(const chaosOptions& o) {
-    return double(o.width) * o.height * (sizeof(uint64_t) + sizeof(uint32_t) * std::max(1, o.threads) + 3);
+    return double(o.width) * (o.inTexture ? o.width : o.height) *
+           (sizeof(uint64_t) + sizeof(uint32_t) * std::max(1, o.threads) + 3);
 }
 
 chaosResult runChaosGame(const std::vector<xForm>& maps, const chaosOptions& options) {
-    const int width = options.width, height = options.height, threads = std::max(1, options.threads);
+    const int width = options.width, height = options.inTexture ? options.width : options.height,
+              threads = std::max(1, options.threads);
     chaosResult result;
     result.counts.assign(size_t(width) * height, 0);
     result.samples = uint64_t(options.samplesPerPixel * width * height);
@@ -105,7 +109,14 @@ chaosResult runChaosGame(const std::vector<xForm>& maps, const chaosOptions& opt
                 }
                 skip = 1;
                 k++;
-                double x = std::floor(p.x * scale + cx), y = std::floor(p.y * scale + cy);
+                double x, y;
+                if (options.inTexture) { // the squeeze reaches the rim only at infinity: clamp
+                    x = std::min(std::floor(textureFromPlane(p.x, texparams.x) * width), width - 1.0);
+                    y = std::min(std::floor(textureFromPlane(p.y, texparams.y) * width), width - 1.0);
+                } else {
+                    x = std::floor(p.x * scale + cx);
+                    y = std::floor(p.y * scale + cy);
+                }
                 if (x >= 0 && x < width && y >= 0 && y < height) counts[size_t(y) * width + size_t(x)]++;
             }
             left -= n;

@@ -12,10 +12,14 @@ struct chaosOptions {
     int threads = 1;
     uint64_t seed = 1;
     bool progress = false; // a live line on standard error
+    // Counts per texel of a width x width level texture instead of per pixel of the view: the texture
+    // holds the plane as the shaders squeeze it (the texparams setting), and row 0 is the one at
+    // texture coordinate t = 0, the first row GL uploads.
+    bool inTexture = false;
 };
 
 struct chaosResult {
-    std::vector<uint64_t> counts; // hits per pixel, top row first
+    std::vector<uint64_t> counts; // hits per pixel, top row first (or per texel, inTexture)
     uint64_t samples = 0;
     double seconds = 0;
 };

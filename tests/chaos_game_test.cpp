@@ -52,6 +52,24 @@ TEST(ChaosGame, ASinglePointAttractorLightsOnePixel) {
     EXPECT_EQ(r.counts[319 * 1000 + 620], r.samples);
 }
 
+TEST(ChaosGame, InATextureCountsPerTexelOfTheSqueezedPlane) {
+    const vec4 saved = texparams;
+    texparams = {0, 0, 0.25f, 4};
+    chaosOptions o;
+    o.inTexture = true;
+    o.width = 64;
+    o.samplesPerPixel = 2;
+    chaosResult r = runChaosGame({contractingMap()}, o);
+    ASSERT_EQ(r.counts.size(), 64u * 64);
+    // (0.6022, -0.4026) squeezes to texture (0.5744, 0.4499): column 36, row 28 counting from t = 0.
+    EXPECT_EQ(r.counts[28 * 64 + 36], r.samples);
+
+    xForm far = contractingMap(); // its fixed point (1e6, -1e6) is as good as the plane's far corner
+    far.O = {0.5e6f, -0.5e6f};
+    EXPECT_EQ(runChaosGame({far}, o).counts[0 * 64 + 63], r.samples); // clamped into the rim texel
+    texparams = saved;
+}
+
 TEST(ChaosGame, RepeatsForTheSameSeedAndThreads) {
     presetIndex = 3;
     std::vector<xForm> maps = buildPreset();
