@@ -8,6 +8,7 @@
 #include "app/settings.h"
 #include "app/window.h"
 #include "ifs/ifs_list.h"
+#include "measure/attractor_centre.h"
 #include <GL/glew.h>
 #include <GL/freeglut.h>
 #include <imgui.h>
@@ -113,6 +114,16 @@ static void drawControls() {
         floatSpinner("texscale", texparams.z);
         floatSpinner("tex X", texparams.x);
         floatSpinner("tex Y", texparams.y);
+        // The texture's finest texels at the attractor's mass: the plane frame is a squeeze about
+        // (tex X, tex Y), and a preset framed about the origin wastes them on empty plane.
+        if (ImGui::Button("Fit texture to attractor")) {
+            vec2 centre;
+            if (attractorCentre(xFormList, centre)) {
+                texparams.x = centre.x;
+                texparams.y = centre.y;
+                changed = true;
+            }
+        }
         floatSpinner("init grey", initGrey);
         floatSpinner("init size", initSize);
         intSpinner("firstlevel:2^", firstLevel, 0, 13);

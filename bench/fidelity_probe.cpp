@@ -1,5 +1,6 @@
 // One row of the fidelity table, for the preset given ("-vertex" for forward meshes only, "-conserve"
-// for the iteration that conserves mass): run in a folder whose reference.ppm is that preset's
+// for the iteration that conserves mass, "-fit" to press "Fit texture to attractor" once the preset is
+// entered): run in a folder whose reference.ppm is that preset's
 // chaos-game picture. Starts as the program does (preset 3, then the preset as a user steps there),
 // measures the SNR, writes the start-up picture as start.ppm, times frames at the window's size, tunes,
 // and prints "SNR at start <TAB> SNR after tuning <TAB> ms per frame".
@@ -7,6 +8,7 @@
 #include "app/settings.h"
 #include "ifs/ifs_list.h"
 #include "ifs/presets.h"
+#include "measure/attractor_centre.h"
 #include "measure/autotune.h"
 #include "measure/reference.h"
 #include "render/final_output.h"
@@ -27,14 +29,16 @@ int main(int argc, char** argv) {
     const int width = 1000, height = 800;
     openMainWindow(&argc, argv, width, height);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: fidelity_probe PRESET [-vertex] [-conserve] (in a folder with "
+        std::fprintf(stderr, "usage: fidelity_probe PRESET [-vertex] [-conserve] [-fit] (in a folder with "
                              "reference.ppm)\n");
         return 2;
     }
     int preset = std::atoi(argv[1]);
+    bool fit = false;
     for (int i = 2; i < argc; i++) {
         if (std::string(argv[i]) == "-vertex") perVertex = 1;
         if (std::string(argv[i]) == "-conserve") conserveMass = 1;
+        if (std::string(argv[i]) == "-fit") fit = true;
     }
 
     // Shader dumps and the tuner's lines go to the log; the row goes to the real standard output.
@@ -47,6 +51,8 @@ int main(int argc, char** argv) {
     presetIndex = preset;
     xFormList = buildPreset();
     viewOrient = cameraOrient;
+    vec2 centre;
+    if (fit && attractorCentre(xFormList, centre)) texparams.x = centre.x, texparams.y = centre.y;
     if (!referenceAvailable()) return 1;
 
     double start = measureSnr(renderIfs());

@@ -4,12 +4,14 @@
 // final output, at the preset's tone and after the tuner's search over the four tone settings. Run in a
 // folder whose reference.ppm is that preset's chaos-game picture; the preset is entered from the
 // start-up preset as a user steps there. Prints "SNR at the preset's tone <TAB> after tuning the tone"
-// and writes the picture at the preset's tone as exact.ppm.
+// and writes the picture at the preset's tone as exact.ppm. "-fit": the frame "Fit texture to attractor"
+// gives.
 #include "app/camera.h"
 #include "app/settings.h"
 #include "app/window.h"
 #include "ifs/ifs_list.h"
 #include "ifs/presets.h"
+#include "measure/attractor_centre.h"
 #include "measure/autotune.h"
 #include "measure/chaos_game.h"
 #include "measure/reference.h"
@@ -29,13 +31,13 @@ int main(int argc, char** argv) {
     const int width = 1000, height = 800;
     openMainWindow(&argc, argv, width, height);
     if (argc < 2) {
-        std::fprintf(stderr,
-                     "usage: texture_ceiling PRESET [samples per texel, default 256] (in a folder with "
-                     "reference.ppm)\n");
+        std::fprintf(stderr, "usage: texture_ceiling PRESET [-fit] [samples per texel, default 1024] (in a "
+                             "folder with reference.ppm)\n");
         return 2;
     }
     const int preset = std::atoi(argv[1]);
-    const double perTexel = argc > 2 ? std::atof(argv[2]) : 256;
+    const bool fit = argc > 2 && std::string(argv[2]) == "-fit";
+    const double perTexel = argc > 2 + fit ? std::atof(argv[2 + fit]) : 1024;
 
     std::fflush(stdout); // the tuner's lines go to the log, the row to the real standard output
     int row = dup(1);
@@ -46,6 +48,8 @@ int main(int argc, char** argv) {
     presetIndex = preset;
     xFormList = buildPreset();
     viewOrient = cameraOrient;
+    vec2 centre;
+    if (fit && attractorCentre(xFormList, centre)) texparams.x = centre.x, texparams.y = centre.y;
     if (!referenceAvailable()) return 1;
 
     const int side = 1 << lastLevel;

@@ -14,7 +14,7 @@ fail() { echo "FAIL: $*"; cp log /tmp/quorrin-panel-test.log 2>/dev/null; exit 1
 
 # The panel's layout with Dear ImGui's default style: rows of 19 pixels plus 4 of spacing, from 8.
 row() { echo $((8 + 23 * $1 + 9)); }
-PRESET=0 SAVE_IMAGE=4 MAP0_VARIATION=26
+PRESET=0 SAVE_IMAGE=4 MAP0_VARIATION=27
 FIELD_X=50 PLUS_X=147 BOX_X=17
 
 "$quorrin" >log 2>&1 </dev/null &

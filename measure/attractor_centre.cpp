@@ -1,0 +1,46 @@
+#include "measure/attractor_centre.h"
+#include <algorithm>
+#include <cmath>
+#include <random>
+
+bool attractorCentre(const std::vector<xForm>& maps, vec2& centre) {
+    const int samples = 100000, skipped = 20, restarts = 10000;
+    std::vector<float> cumulative;
+    float total = 0;
+    for (const xForm& m : maps) cumulative.push_back(total += std::max(m.weight, 0.0f));
+    if (!(total > 0)) return false;
+    for (float& c : cumulative) c /= total;
+    cumulative.back() = 1.0f;
+
+    std::mt19937 rng(1);
+    std::uniform_real_distribution<float> uniform(0, 1);
+    std::vector<float> xs, ys;
+    vec2 p{0, 0};
+    int skip = 0, starts = 0;
+    while (int(xs.size()) < samples) {
+        if (skip == 0) {                    // a fresh start, its first images dropped
+            if (++starts > restarts) break; // every orbit diverges
+            p = {2 * uniform(rng) - 1, 2 * uniform(rng) - 1};
+            skip = skipped + 1;
+        }
+        float u = uniform(rng);
+        size_t m = 0;
+        while (cumulative[m] <= u) m++;
+        p = maps[m].apply(p);
+        if (!std::isfinite(p.x) || !std::isfinite(p.y)) {
+            skip = 0;
+            continue;
+        }
+        if (skip > 1) {
+            skip--;
+            continue;
+        }
+        xs.push_back(p.x);
+        ys.push_back(p.y);
+    }
+    if (xs.empty()) return false;
+    std::nth_element(xs.begin(), xs.begin() + xs.size() / 2, xs.end());
+    std::nth_element(ys.begin(), ys.begin() + ys.size() / 2, ys.end());
+    centre = {xs[xs.size() / 2], ys[ys.size() / 2]};
+    return true;
+}

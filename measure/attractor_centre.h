@@ -1,0 +1,11 @@
+// Where the attractor's mass is, for placing the texture's finest texels on it ("Fit texture").
+#pragma once
+#include "ifs/vectors.h"
+#include "ifs/xform.h"
+#include <vector>
+
+// The component-wise median of a random orbit of the maps, chosen by weight as in the chaos game; the
+// same orbit every call. The median, not the mean or the middle of the extent: hazy attractors reach
+// far out thinly, and the texels that matter are where most of the mass is. False, and centre
+// untouched, when the orbit finds no finite point (no maps, no weight, or every orbit diverges).
+bool attractorCentre(const std::vector<xForm>& maps, vec2& centre);
