@@ -26,10 +26,12 @@ const rewrite rewrites[] = {
     {"exp2(texture2D(tex,TXfmPL(p))*20.0)-1.0", "texture2D(tex,TXfmPL(p))*textureDensityScale(p)"},
     // Texels of next to no mass are dropped (at most 0.001 of the mass a pass), so that empty texels
     // stay exactly empty and the passes can be restricted to where the mass is. Towards the rim the
-    // texture's scale underflows; there the stored density is capped instead of becoming infinite
-    // (and then NaN when read back as zero times infinity).
+    // texture's scale underflows, and where a map's inverse meets its singularity (fisheye's at the
+    // circle it sends infinity to) the sum is not a number: such texels store nothing. (A cap kept
+    // NaN as 1e30 on llvmpipe, and from there it grew to the whole mass: a blank picture.)
     {"return log2(sum+1.0)*(1.0/20.0);",
-     "vec4 stored=min(sum/max(textureDensityScale(p),1.0e-30),vec4(1.0e30)); return "
+     "vec4 stored=sum/max(textureDensityScale(p),1.0e-30); stored=vec4(stored.x<1.0e30?stored.x:0.0,"
+     "stored.y<1.0e30?stored.y:0.0,stored.z<1.0e30?stored.z:0.0,stored.w<1.0e30?stored.w:0.0); return "
      "stored*step(1.0e-3,stored);"},
     // The final output tones the density at the plane point it shows, encoded as it always was.
     {"vec4 t = texture2D(tex,texcoords);",

@@ -133,3 +133,14 @@ TEST_F(ConservingIteration, LeavesNoResidueOfTheSeed) {
     settlingIterations = 0;
     EXPECT_GT(outsideShare(storedDensity(renderIfs(), 8), 8), 0.01);
 }
+
+// A sum that is not a number (here a NaN background; in the presets, fisheye's inverse on the circle it
+// sends infinity to, which a texel centre can hit exactly) stores nothing: kept as a large value it
+// took over the whole mass, and the picture went blank.
+TEST_F(ConservingIteration, ASumThatIsNotANumberStoresNothing) {
+    xFormList = {makeMap("0", 1, {0.5f, 0}, {0, 0.5f}, {0, 0}, 1, linearVariation)};
+    initSize = 2;
+    bias = NAN;
+    for (float v : render(6, 2)) ASSERT_EQ(v, 0.0f);
+    bias = 0;
+}
