@@ -4,17 +4,13 @@
 // chaos-game picture. Starts as the program does (preset 3, then the preset as a user steps there),
 // measures the SNR, writes the start-up picture as start.ppm, times frames at the window's size, tunes,
 // and prints "SNR at start <TAB> SNR after tuning <TAB> ms per frame".
-#include "app/camera.h"
-#include "app/settings.h"
-#include "ifs/ifs_list.h"
-#include "ifs/presets.h"
-#include "measure/attractor_centre.h"
 #include "measure/autotune.h"
 #include "measure/reference.h"
 #include "render/final_output.h"
 #include "render/render_ifs.h"
 #include "render/render_target.h"
 #include "app/window.h"
+#include "bench/fidelity_setup.h"
 #include <GL/glew.h>
 #include <GL/freeglut.h>
 #include <algorithm>
@@ -22,7 +18,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 int main(int argc, char** argv) {
@@ -41,18 +36,9 @@ int main(int argc, char** argv) {
         if (std::string(argv[i]) == "-fit") fit = true;
     }
 
-    // Shader dumps and the tuner's lines go to the log; the row goes to the real standard output.
-    std::fflush(stdout);
-    int row = dup(1);
-    if (!std::freopen("fidelity.log", "w", stdout)) return 1;
-
-    presetIndex = 3;
-    buildPreset();
-    presetIndex = preset;
-    xFormList = buildPreset();
-    viewOrient = cameraOrient;
-    vec2 centre;
-    if (fit && attractorCentre(xFormList, centre)) texparams.x = centre.x, texparams.y = centre.y;
+    int row = rowOutputBesides("fidelity.log");
+    if (row < 0) return 1;
+    enterPreset(preset, fit);
     if (!referenceAvailable()) return 1;
 
     double start = measureSnr(renderIfs());

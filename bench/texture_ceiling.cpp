@@ -6,12 +6,8 @@
 // start-up preset as a user steps there. Prints "SNR at the preset's tone <TAB> after tuning the tone"
 // and writes the picture at the preset's tone as exact.ppm. "-fit": the frame "Fit texture to attractor"
 // gives.
-#include "app/camera.h"
-#include "app/settings.h"
 #include "app/window.h"
-#include "ifs/ifs_list.h"
-#include "ifs/presets.h"
-#include "measure/attractor_centre.h"
+#include "bench/fidelity_setup.h"
 #include "measure/autotune.h"
 #include "measure/chaos_game.h"
 #include "measure/reference.h"
@@ -24,7 +20,6 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 int main(int argc, char** argv) {
@@ -39,17 +34,9 @@ int main(int argc, char** argv) {
     const bool fit = argc > 2 && std::string(argv[2]) == "-fit";
     const double perTexel = argc > 2 + fit ? std::atof(argv[2 + fit]) : 1024;
 
-    std::fflush(stdout); // the tuner's lines go to the log, the row to the real standard output
-    int row = dup(1);
-    if (!std::freopen("texture_ceiling.log", "w", stdout)) return 1;
-
-    presetIndex = 3;
-    buildPreset();
-    presetIndex = preset;
-    xFormList = buildPreset();
-    viewOrient = cameraOrient;
-    vec2 centre;
-    if (fit && attractorCentre(xFormList, centre)) texparams.x = centre.x, texparams.y = centre.y;
+    int row = rowOutputBesides("texture_ceiling.log");
+    if (row < 0) return 1;
+    enterPreset(preset, fit);
     if (!referenceAvailable()) return 1;
 
     const int side = 1 << lastLevel;
