@@ -12,6 +12,13 @@ grep -q "^Density estimate: .*(noise ceiling about .* dB)" out || fail "no estim
 grep -q "Wrote reference.ppm: preset 3, 40x30" out || fail "no summary: $(cat out)"
 grep -q "M samples/s per thread on 2 threads" out || fail "no per-thread rate: $(cat out)"
 head -c 64 reference.ppm | grep -aq "# CREATOR: GIMP PNM Filter Version 1.1" || fail "header"
+grep -q "More samples" out && fail "more samples than --spp asked for: $(cat out)"
+
+# Without --spp a faint picture gets more samples until its noise ceiling is reached: preset 4 at
+# 80 x 60 on two threads needs 4000 a pixel.
+"$tool" --preset 4 --size 80x60 --threads 2 -o faint.ppm >out 2>err || fail "a faint run failed: $(cat err)"
+grep -q "^More samples: 4000 per pixel" out || fail "no more samples: $(cat out)"
+grep -q "faint.ppm: preset 4, 80x60; 19200000 samples" out || fail "not 4000 a pixel: $(cat out)"
 
 "$tool" --preset 0 --size 4x3 --spp 1 -o neg.ppm >/dev/null 2>&1 || fail "preset 0"
 "$tool" --help | grep -q -- "--spp" || fail "--help"

@@ -24,7 +24,8 @@ const char* const usage =
     "  --preset N     preset 0 to 6 (default 3, the one quorrin starts with)\n"
     "  --flame FILE   the maps of a design instead: a flame file, or a PNG that quorrin saved\n"
     "  --size WxH     picture size (default 1000x800, quorrin's window)\n"
-    "  --spp N        samples per pixel (default 2000)\n"
+    "  --spp N        samples per pixel (default 2000, doubled up to 16000 while the noise\n"
+    "                 ceiling, judged as --estimate auto judges it, stays under 35 dB)\n"
     "  --threads N    threads (default: all cores)\n"
     "  --seed S       random seed (default 1); the same seed and threads repeat a run\n"
     "  --gamma G      tone exponent (default 4)\n"
@@ -86,6 +87,8 @@ double radius(const char* text, const char* option) {
     return v;
 }
 
+constexpr double maxChosenSamplesPerPixel = 16000;
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -96,6 +99,7 @@ int main(int argc, char** argv) {
     std::string flame;
     double gamma = 4;
     options.samplesPerPixel = 2000;
+    bool chooseSamples = true; // no --spp: more samples where the default's ceiling is too low
     densityEstimator estimator;
     bool chooseEstimate = true;
     const char* output = "reference.ppm";
@@ -122,6 +126,7 @@ int main(int argc, char** argv) {
             options.height = int(integer(s.substr(x + 1).c_str(), "--size height", 1, maxReferenceSide));
         } else if (arg == "--spp") {
             options.samplesPerPixel = positive(value(), "--spp");
+            chooseSamples = false;
         } else if (arg == "--threads") {
             options.threads = int(integer(value(), "--threads", 1, 1024));
         } else if (arg == "--seed") {
@@ -161,7 +166,7 @@ int main(int argc, char** argv) {
     // Refused before the run, not after it: what the machine cannot hold, and an output that cannot be
     // written.
     // The run's own, and two half-runs' counts with the densities made from them.
-    double need = chaosMemoryBytes(options) + 5.0 * 8 * options.width * options.height;
+    double need = chaosMemoryBytes(options) + 7.0 * 8 * options.width * options.height;
     double have = availableMemoryBytes();
     if (need > have) {
         std::fprintf(stderr,
@@ -178,14 +183,34 @@ int main(int argc, char** argv) {
     }
     chaosResult result;
     if (chooseEstimate) {
-        // Two independent halves, so that their agreement shows how noisy the whole is.
+        // Two independent halves, so that their agreement shows how noisy the whole is. Without --spp
+        // the halves grow, each by as many samples again, until the ceiling is reached or the limit:
+        // the faint presets need more than the default.
         chaosOptions half = options;
         half.samplesPerPixel = options.samplesPerPixel / 2;
+        const uint64_t otherHalf = 0x9e3779b97f4a7c15ull;
         chaosResult a = runChaosGame(maps, half);
-        half.seed = options.seed ^ 0x9e3779b97f4a7c15ull;
+        half.seed = options.seed ^ otherHalf;
         chaosResult b = runChaosGame(maps, half);
         estimatorChoice choice = chooseEstimator(a.counts, b.counts, options.width, options.height,
                                                  half.samplesPerPixel, gamma, negative);
+        for (int round = 1; chooseSamples && choice.ceilingDb < wantedNoiseCeilingDb &&
+                            options.samplesPerPixel * 2 <= maxChosenSamplesPerPixel;
+             round++) {
+            for (chaosResult* r : {&a, &b}) {
+                half.seed = options.seed ^ (otherHalf * uint64_t(2 * round + (r == &b)));
+                chaosResult more = runChaosGame(maps, half);
+                for (size_t i = 0; i < r->counts.size(); i++) r->counts[i] += more.counts[i];
+                r->samples += more.samples;
+                r->seconds += more.seconds;
+            }
+            options.samplesPerPixel *= 2;
+            half.samplesPerPixel = options.samplesPerPixel / 2;
+            choice = chooseEstimator(a.counts, b.counts, options.width, options.height, half.samplesPerPixel,
+                                     gamma, negative);
+            std::printf("More samples: %.0f per pixel (the noise ceiling was under %.0f dB)\n",
+                        options.samplesPerPixel, wantedNoiseCeilingDb);
+        }
         estimator = choice.estimator;
         result = std::move(a);
         for (size_t i = 0; i < result.counts.size(); i++) result.counts[i] += b.counts[i];
