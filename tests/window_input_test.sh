@@ -10,7 +10,7 @@ cd "$work"
 fail() { echo "FAIL: $*"; cp log /tmp/quorrin-window-input-test.log 2>/dev/null; exit 1; }
 
 row() { echo $((8 + 23 * $1 + 9)); } # rows of the panel with Dear ImGui's default style
-PRESET=0 LASTLEVEL=20 ITER=21 VERTICES=23
+PRESET=0 LASTLEVEL=21 ITER=22 VERTICES=24
 FIELD_X=50 PLUS_X=147
 
 "$quorrin" >log 2>&1 </dev/null &
