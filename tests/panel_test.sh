@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The panel driven as a user drives it, with synthetic clicks and keys on the test display: its labels
-# show, "Preset" + and a typed value switch presets (a typed 9 clamps to 6), a map's "Variation" typed
-# 18 makes that map cosine (drawn by the forward pass), "Save Image" writes the pair and unticks, and
-# the wheel scrolls the panel.
+# show, "Fit texture to attractor" moves tex X, "Preset" + and a typed value switch presets (a typed 9
+# clamps to 6), a map's "Variation" typed 18 makes that map cosine (drawn by the forward pass), "Save
+# Image" writes the pair and unticks, and the wheel scrolls the panel.
 set -u
 quorrin=$1
 source "$(dirname "$0")/window_log.sh"
@@ -14,7 +14,7 @@ fail() { echo "FAIL: $*"; cp log /tmp/quorrin-panel-test.log 2>/dev/null; exit 1
 
 # The panel's layout with Dear ImGui's default style: rows of 19 pixels plus 4 of spacing, from 8.
 row() { echo $((8 + 23 * $1 + 9)); }
-PRESET=0 SAVE_IMAGE=4 MAP0_VARIATION=27
+PRESET=0 SAVE_IMAGE=4 TEX_X=15 FIT=17 MAP0_VARIATION=27
 FIELD_X=50 PLUS_X=147 BOX_X=17
 
 "$quorrin" >log 2>&1 </dev/null &
@@ -38,6 +38,17 @@ background=$(convert start.png -crop 1x1+2+400 -format '%[fx:int(255*r)],%[fx:in
 echo "label text fraction $text, panel background $background"
 awk -v t="$text" 'BEGIN { exit !(t > 0.01 && t < 0.4) }' || fail "no labels in the panel"
 [ "$background" = "16,16,16" ] || fail "no panel at the left: $background"
+
+# "Fit texture to attractor" moves tex X of the start-up preset (0.4500 to the attractor's 0.7265).
+field="130x19+8+$(($(row $TEX_X) - 9))"
+convert start.png -crop "$field" +repage texx-before.png
+click $FIELD_X "$(row $FIT)"
+sleep 1
+shot fitted.png
+convert fitted.png -crop "$field" +repage texx-after.png
+changed=$(compare -metric AE texx-before.png texx-after.png null: 2>&1 || true)
+echo "pixels of the tex X field that changed on fitting: $changed"
+[ "$changed" -gt 20 ] || fail "Fit texture to attractor did not move tex X"
 
 # "Preset" +: preset 4, whose two linear maps need a new per-pixel program.
 m=$(mark)
