@@ -77,8 +77,7 @@ int fetchesPerTexel() {
     const int n = 64;
     for (int i = 0; i < n; i++)
         for (int j = 0; j < n; j++) {
-            vec2 p = {float(planeFromTexture((i + 0.5) / n, texparams.x)),
-                      float(planeFromTexture((j + 0.5) / n, texparams.y))};
+            vec2 p = planePoint((i + 0.5) / n, (j + 0.5) / n);
             for (const xForm& m : xFormList) {
                 if (!m.hasInverse()) continue;
                 count = 0;

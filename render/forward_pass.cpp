@@ -76,12 +76,8 @@ std::vector<unsigned> stripTriangles(int n, const std::vector<unsigned char>& ce
 unsigned long long forwardCellsSkipped = 0;
 
 bool cellImageIsSound(const xForm& m, int side, int j, int k) {
-    auto plane = [](double s, double t) {
-        return vec2{float(planeFromTexture(s, texparams.x)), float(planeFromTexture(t, texparams.y))};
-    };
     auto image = [&](int dj, int dk) {
-        vec2 q = m.apply(plane(double(j + dj) / side, double(k + dk) / side));
-        return vec2{float(textureFromPlane(q.x, texparams.x)), float(textureFromPlane(q.y, texparams.y))};
+        return texturePoint(m.apply(planePoint(double(j + dj) / side, double(k + dk) / side)));
     };
     vec2 a = image(0, 0), b = image(1, 0), c = image(1, 1), d = image(0, 1);
     auto signedArea = [](vec2 p, vec2 q, vec2 r) {
@@ -94,7 +90,7 @@ bool cellImageIsSound(const xForm& m, int side, int j, int k) {
     // and that of the drawn image, within a factor of 4. A singularity inside the cell makes them far
     // apart, and the vertices' density factors with them (the triangles interpolate those).
     auto predicted = [&](double s, double t) {
-        vec2 p = plane(s, t);
+        vec2 p = planePoint(s, t);
         return double(m.getArea(p)) / side / side * textureDensityScale(m.apply(p)) / textureDensityScale(p);
     };
     double least = std::fabs(first + second), most = least;

@@ -24,9 +24,7 @@ static imageBox cellImage(const xForm& m, int cx, int cy) {
     double lo[2] = {HUGE_VAL, HUGE_VAL}, hi[2] = {-HUGE_VAL, -HUGE_VAL};
     for (int j = 0; j < 3; j++)
         for (int i = 0; i < 3; i++) {
-            vec2 p = {float(planeFromTexture((cx + 0.5 * i) / reachCells, texparams.x)),
-                      float(planeFromTexture((cy + 0.5 * j) / reachCells, texparams.y))};
-            vec2 q = m.apply(p);
+            vec2 q = m.apply(planePoint((cx + 0.5 * i) / reachCells, (cy + 0.5 * j) / reachCells));
             double t[2] = {textureFromPlane(q.x, texparams.x), textureFromPlane(q.y, texparams.y)};
             for (int a = 0; a < 2; a++) {
                 if (!std::isfinite(t[a])) return {-HUGE_VAL, -HUGE_VAL, HUGE_VAL, HUGE_VAL};

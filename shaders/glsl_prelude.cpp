@@ -24,3 +24,11 @@ double textureFromPlane(double x, double centre) {
     x = (x - centre) * texparams.z;
     return x / std::sqrt(1 + x * x) * 0.5 + 0.5;
 }
+
+vec2 planePoint(double s, double t) {
+    return {float(planeFromTexture(s, texparams.x)), float(planeFromTexture(t, texparams.y))};
+}
+
+vec2 texturePoint(vec2 p) {
+    return {float(textureFromPlane(p.x, texparams.x)), float(textureFromPlane(p.y, texparams.y))};
+}

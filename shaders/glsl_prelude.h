@@ -1,4 +1,5 @@
 #pragma once
+#include "ifs/vectors.h"
 #include <GL/glew.h>
 #include <string>
 
@@ -11,3 +12,7 @@ void uploadTexparams(GLhandleARB program);
 // The same mapping on the CPU, in double, for one axis (centre texparams.x or .y).
 double planeFromTexture(double s, double centre);
 double textureFromPlane(double x, double centre);
+// Both axes, as the prelude's vec2 forms, rounded to floats: the plane point at texture coordinates
+// (s, t), and the texture coordinates of plane point p.
+vec2 planePoint(double s, double t);
+vec2 texturePoint(vec2 p);
