@@ -1,16 +1,13 @@
 #include "measure/attractor_centre.h"
+#include "measure/chaos_game.h"
 #include <algorithm>
 #include <cmath>
 #include <random>
 
 bool attractorCentre(const std::vector<xForm>& maps, vec2& centre) {
     const int samples = 100000, skipped = 20, restarts = 10000;
-    std::vector<float> cumulative;
-    float total = 0;
-    for (const xForm& m : maps) cumulative.push_back(total += std::max(m.weight, 0.0f));
-    if (!(total > 0)) return false;
-    for (float& c : cumulative) c /= total;
-    cumulative.back() = 1.0f;
+    const std::vector<float> cumulative = mapChoices(maps);
+    if (cumulative.empty()) return false;
 
     std::mt19937 rng(1);
     std::uniform_real_distribution<float> uniform(0, 1);
@@ -23,10 +20,7 @@ bool attractorCentre(const std::vector<xForm>& maps, vec2& centre) {
             p = {2 * uniform(rng) - 1, 2 * uniform(rng) - 1};
             skip = skipped + 1;
         }
-        float u = uniform(rng);
-        size_t m = 0;
-        while (cumulative[m] <= u) m++;
-        p = maps[m].apply(p);
+        p = maps[chosenMap(cumulative, uniform(rng))].apply(p);
         if (!std::isfinite(p.x) || !std::isfinite(p.y)) {
             skip = 0;
             continue;

@@ -57,6 +57,16 @@ double chaosMemoryBytes(const chaosOptions& o) {
            (sizeof(uint64_t) + sizeof(uint32_t) * std::max(1, o.threads) + 3);
 }
 
+std::vector<float> mapChoices(const std::vector<xForm>& maps) {
+    std::vector<float> cumulative;
+    float total = 0;
+    for (const xForm& m : maps) cumulative.push_back(total += std::max(m.weight, 0.0f));
+    if (!(total > 0)) return {};
+    for (float& c : cumulative) c /= total;
+    cumulative.back() = 1.0f; // rounding must not leave a gap at the top
+    return cumulative;
+}
+
 chaosResult runChaosGame(const std::vector<xForm>& maps, const chaosOptions& options) {
     const int width = options.width, height = options.inTexture ? options.width : options.height,
               threads = std::max(1, options.threads);
@@ -64,12 +74,8 @@ chaosResult runChaosGame(const std::vector<xForm>& maps, const chaosOptions& opt
     result.counts.assign(size_t(width) * height, 0);
     result.samples = uint64_t(options.samplesPerPixel * width * height);
 
-    std::vector<float> cumulative;
-    float total = 0;
-    for (const xForm& m : maps) cumulative.push_back(total += std::max(m.weight, 0.0f));
-    if (maps.empty() || !(total > 0)) return result;
-    for (float& c : cumulative) c /= total;
-    cumulative.back() = 1.0f; // rounding must not leave a gap at the top
+    const std::vector<float> cumulative = mapChoices(maps);
+    if (cumulative.empty()) return result;
 
     std::mutex merge;
     std::atomic<uint64_t> done{0};
@@ -94,10 +100,7 @@ chaosResult runChaosGame(const std::vector<xForm>& maps, const chaosOptions& opt
                     p = {2 * rng.uniform() - 1, 2 * rng.uniform() - 1};
                     skip = skippedPoints + 1; // the next skippedPoints images are dropped
                 }
-                float u = rng.uniform();
-                size_t m = 0;
-                while (cumulative[m] <= u) m++;
-                p = maps[m].apply(p);
+                p = maps[chosenMap(cumulative, rng.uniform())].apply(p);
                 if (!std::isfinite(p.x) || !std::isfinite(p.y)) {
                     skip = 0;
                     k++; // a lost sample: maps that only ever give non-finite points must still end

@@ -32,6 +32,16 @@ bool viewPixel(vec2 p, int width, int height, int& column, int& row);
 // The memory a run holds at its peak: the shared counts, each thread's own and the toned picture.
 double chaosMemoryBytes(const chaosOptions& options);
 
+// How an orbit chooses its next map: with probability proportional to its weight (a weight below 0
+// counts as 0). The cumulative shares, the last exactly 1; empty when no map has weight.
+std::vector<float> mapChoices(const std::vector<xForm>& maps);
+// The map that a uniform u in [0, 1) chooses.
+inline size_t chosenMap(const std::vector<float>& choices, float u) {
+    size_t m = 0;
+    while (choices[m] <= u) m++;
+    return m;
+}
+
 // Each thread runs its own chain, seeded from the seed and its index, so a run repeats for the same
 // seed and thread count. Maps are chosen with probability proportional to their weight.
 chaosResult runChaosGame(const std::vector<xForm>& maps, const chaosOptions& options);
