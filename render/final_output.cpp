@@ -9,7 +9,7 @@
 
 // One program per density storage, each built when first needed.
 static GLhandleARB finalOutputPrograms[2];
-static GLint colormodeLocations[2], tuneLocations[2];
+static GLint colormodeLocations[2], tuneLocations[2], massScaleLocations[2];
 
 static void buildFinalOutputProgram(int storage) {
     std::string fragment = printShaderCode(
@@ -31,6 +31,7 @@ static void buildFinalOutputProgram(int storage) {
                                       fragment.c_str());
     colormodeLocations[storage] = glGetUniformLocationARB(finalOutputProgram, "colormode");
     tuneLocations[storage] = glGetUniformLocationARB(finalOutputProgram, "tune");
+    massScaleLocations[storage] = glGetUniformLocationARB(finalOutputProgram, "massScale"); // -1: classic
 }
 
 void drawFinalOutput(GLuint texture, int width, int height) {
@@ -62,7 +63,7 @@ void drawFinalOutput(GLuint texture, int width, int height) {
     uploadTexparams(finalOutputProgram);
     glUniform1fARB(colormodeLocations[storage], exposure < 0 ? 0.0f : 1.0f);
     glUniform4fvARB(tuneLocations[storage], 1, &tune.x);
-    glUniform4fvARB(glGetUniformLocationARB(finalOutputProgram, "massScale"), 1, &shownMassScale.x);
+    glUniform4fvARB(massScaleLocations[storage], 1, &shownMassScale.x);
     drawTexturedRect(mat4(1.0f), {-100, -100, 0.5f}, {100, 100, 0.5f});
     glUseProgramObjectARB(0);
 }
