@@ -1,4 +1,5 @@
 #include "app/benchmark.h"
+#include "app/camera.h"
 #include "app/console.h"
 #include "app/settings.h"
 #include "measure/atomic_file.h"
@@ -95,6 +96,7 @@ void runBenchmark() {
         reportMissingReference("the benchmark cannot measure its SNR column");
         std::exit(1);
     }
+    updateCamera(1.0f); // the pose the window's first frame shows, settled
     runBenchmarkRows(benchMeasure);
     std::string error;
     if (!atomicCommit(bench, error)) {

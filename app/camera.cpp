@@ -1,13 +1,8 @@
 #include "app/camera.h"
-#include "app/panel.h"
-#include "app/tuning_run.h"
-#include "app/undo.h"
 #include <GL/freeglut.h>
-#include <GL/glu.h>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <iterator>
 
 static const orientation startOrient = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
@@ -20,30 +15,10 @@ int keysDown = 0, buttonsDown = 0;
 static bool restartClock = false;
 static int lastMouse[2];
 static float lastTime = 0;
+static bool stepped = false;
 // Time counts from the start of the process, as GLUT's elapsed time counts from its start, but from a
 // steady clock, so that the camera also serves without a window.
 static const auto processStart = std::chrono::steady_clock::now();
-
-static vec3 add(vec3 a, vec3 b, float s) { return {a.x + s * b.x, a.y + s * b.y, a.z + s * b.z}; }
-static vec3 cross(vec3 a, vec3 b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-static vec3 normalized(vec3 v) {
-    float n = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-    return {v.x / n, v.y / n, v.z / n};
-}
-
-void orientation::rotate(double a, double b) {
-    X = add(X, Z, float(a));
-    Y = add(Y, Z, float(b));
-    orthonormalize();
-}
-
-void orientation::orthonormalize() {
-    Y = normalized(Y);
-    Z = normalized(cross(X, Y));
-    X = normalized(cross(Y, Z));
-}
 
 void mouseCallback(int, int state, int x, int y) {
     lastMouse[0] = x;
@@ -61,23 +36,14 @@ void motionCallback(int x, int y) {
     lastMouse[1] = y;
 }
 
-void keyboardCallback(unsigned char key, int, int) {
-    // One-shot keys, not held for flying: r, h, and Ctrl+Z, Ctrl+Y, Ctrl+Shift+Z (GLUT gives 26 and 25).
-    if (key == 'r' || key == 'h' || key == 26 || key == 25) {
-        if (key == 'r') resetCamera();
-        if (key == 'h') togglePanel();
-        if (key == 26) (glutGetModifiers() & GLUT_ACTIVE_SHIFT) ? redoEdit() : undoEdit();
-        if (key == 25) redoEdit();
-        glutPostRedisplay();
-        return;
-    }
+void holdKey(unsigned char key) {
     keyState[key] = 1;
     if (++keysDown == 1) restartClock = true; // the first press after a pause must not jump the eye
     glutPostRedisplay();
 }
 
 void keyboardUpCallback(unsigned char key, int, int) {
-    if (!keyState[key]) return; // a one-shot key, or one already let go when the window lost focus
+    if (!keyState[key]) return; // a shortcut, or a key already let go when the window lost focus
     keyState[key] = 0;
     keysDown = std::max(keysDown - 1, 0);
 }
@@ -94,7 +60,7 @@ void resetCamera() {
 
 void wheelCallback(int, int direction, int, int) {
     float step = 0.1f * std::max(std::fabs(cameraPos.z - 0.5f), 0.01f);
-    cameraPos = add(cameraPos, viewOrient.Z, direction > 0 ? -step : step);
+    cameraPos = addScaled(cameraPos, viewOrient.Z, direction > 0 ? -step : step);
     glutPostRedisplay();
 }
 
@@ -105,16 +71,12 @@ void entryCallback(int state) {
 void stepCamera(float dt, float factor) {
     float d = dt * factor;
     const orientation& o = cameraOrient;
-    if (keyState['w']) cameraPos = add(cameraPos, o.Z, -d);
-    if (keyState['s']) cameraPos = add(cameraPos, o.Z, d);
-    if (keyState['a']) cameraPos = add(cameraPos, o.X, -d);
-    if (keyState['d']) cameraPos = add(cameraPos, o.X, d);
-    if (keyState['q']) cameraPos = add(cameraPos, o.Y, d);
-    if (keyState['z']) cameraPos = add(cameraPos, o.Y, -d);
-    if (keyState[27]) {
-        stopTuning(); // the best settings found stay; then the program ends as ever
-        std::exit(0);
-    }
+    if (keyState['w']) cameraPos = addScaled(cameraPos, o.Z, -d);
+    if (keyState['s']) cameraPos = addScaled(cameraPos, o.Z, d);
+    if (keyState['a']) cameraPos = addScaled(cameraPos, o.X, -d);
+    if (keyState['d']) cameraPos = addScaled(cameraPos, o.X, d);
+    if (keyState['q']) cameraPos = addScaled(cameraPos, o.Y, d);
+    if (keyState['z']) cameraPos = addScaled(cameraPos, o.Y, -d);
 
     // Keep the right axis parallel to the plane so the view never rolls.
     cameraOrient.X.z = 0;
@@ -122,14 +84,13 @@ void stepCamera(float dt, float factor) {
     cameraOrient.orthonormalize();
 
     float k = std::clamp(1 - std::exp(-10 * dt), 0.01f, 1.0f);
-    auto follow = [k](vec3& v, vec3 g) { v = add(v, add(g, v, -1), k); };
+    auto follow = [k](vec3& v, vec3 g) { v = addScaled(v, addScaled(g, v, -1), k); };
     follow(viewOrient.X, cameraOrient.X);
     follow(viewOrient.Y, cameraOrient.Y);
     follow(viewOrient.Z, cameraOrient.Z);
 }
 
 void updateCamera(float factor) {
-    glFinish();
     float now = std::chrono::duration<float>(std::chrono::steady_clock::now() - processStart).count();
     float dt = now - lastTime;
     lastTime = now;
@@ -139,7 +100,6 @@ void updateCamera(float factor) {
     }
     if (keysDown > 0 || buttonsDown > 0) glutPostRedisplay();
     stepCamera(dt, factor);
-    vec3 centre = add(cameraPos, viewOrient.Z, -1);
-    gluLookAt(cameraPos.x, cameraPos.y, cameraPos.z, centre.x, centre.y, centre.z, viewOrient.Y.x,
-              viewOrient.Y.y, viewOrient.Y.z);
+    if (!stepped) viewOrient = cameraOrient;
+    stepped = true;
 }

@@ -1,23 +1,15 @@
-// The free-flying camera: drags turn it, held keys move it, ESC ends the program.
+// The free-flying camera: drags turn it, held keys move it. The pose itself is a process-wide setting
+// (app/settings.h); this file only moves it.
 #pragma once
-#include "ifs/vectors.h"
+#include "app/settings.h"
 
-// Three axes: X to the right of the view, Y up, Z backwards (the camera looks along -Z).
-struct orientation {
-    vec3 X, Y, Z;
-    void rotate(double a, double b);
-    void orthonormalize();
-};
-
-extern orientation cameraOrient; // the target, turned by drags and levelled at every update
-extern orientation viewOrient;   // what is shown: follows cameraOrient with exponential smoothing
-extern vec3 cameraPos;
 extern unsigned char keyState[256];
 extern int keysDown, buttonsDown;
 
 void mouseCallback(int button, int state, int x, int y);
 void motionCallback(int x, int y);
-void keyboardCallback(unsigned char key, int x, int y);
+// A key that flies the camera went down over the picture (app/commands.cpp gives it the others).
+void holdKey(unsigned char key);
 void keyboardUpCallback(unsigned char key, int x, int y);
 // When the window loses the pointer or the keyboard its releases go elsewhere, so every held key and
 // button is let go.
@@ -28,8 +20,10 @@ void resetCamera();
 void wheelCallback(int wheel, int direction, int x, int y);
 void entryCallback(int state);
 
-// Moves the eye for the keys held (one unit per second times factor), ends the program on ESC, levels
-// cameraOrient and lets viewOrient follow it; dt in seconds.
+// Moves the eye for the keys held (one unit per second times factor), levels cameraOrient and lets
+// viewOrient follow it; dt in seconds.
 void stepCamera(float dt, float factor);
-// The time step, then stepCamera, then the look-at transform multiplied onto the current matrix.
+// Once a frame, before anything is drawn: the time step since the last frame, then stepCamera. The
+// process's first step shows the target as it is, so that the first picture never depends on how
+// long the start took.
 void updateCamera(float factor);

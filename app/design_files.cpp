@@ -3,31 +3,46 @@
 #include "app/frame_loop.h"
 #include "ifs/flame_file.h"
 #include "measure/png_file.h"
-#include "render/render_target.h"
-#include <GL/glew.h>
 #include <cstdio>
 #include <vector>
 
-flameRead readDesign(const std::string& path, const std::string& wanted) {
+namespace {
+
+flameRead readPngFlame(const std::string& path, const design& defaults, const std::string& wanted) {
+    std::string text;
     flameRead r;
-    std::string text, error;
-    if (readPngDesign(path, text, error))
-        r = readFlameText(text, wanted);
-    else if (error == "not a PNG file")
-        r = readFlameFile(path, wanted);
-    else
-        r.error = error;
-    return r;
+    if (!readPngDesign(path, text, r.error)) return r;
+    return readFlameText(text, defaults, wanted);
+}
+
+struct designReader {
+    bool (*recognises)(const std::string& path); // by the file's own signature
+    flameRead (*read)(const std::string& path, const design& defaults, const std::string& wanted);
+};
+
+// The first reader that recognises a file reads it. The flame reader comes last and takes every file:
+// XML has no fixed signature, and its errors say what the file is not.
+const designReader designReaders[] = {
+    {hasPngSignature, readPngFlame},
+    {[](const std::string&) { return true; }, readFlameFile},
+};
+
+} // namespace
+
+flameRead readDesign(const std::string& path, const design& defaults, const std::string& wanted) {
+    for (const designReader& reader : designReaders)
+        if (reader.recognises(path)) return reader.read(path, defaults, wanted);
+    return {};
 }
 
 bool openDesign(const std::string& path, std::string& message) {
-    flameRead r = readDesign(path);
+    flameRead r = readDesign(path, currentDesign());
     if (!r.ok) {
         message = "Could not open '" + path + "': " + r.error + "; nothing changed.";
         errorLine("%s\n", message.c_str());
         return false;
     }
-    showDesign(applyDesign(r.d));
+    showDesign(applyDesign(r.d, &r.notes));
     message = "Opened '" + path + "': " + std::to_string(r.d.maps.size()) + " maps" +
               (r.notes.empty() ? "" : ", " + std::to_string(r.notes.size()) + " changes (see the console)") +
               (r.d.hasSettings ? "" : "; not a Quorrin file, so the rendering settings stay") + ".";
@@ -50,8 +65,7 @@ bool saveDesign(const std::string& path, std::string& message) {
     return true;
 }
 
-bool savePicturePng(int x, int y, int width, int height, const std::string& path) {
-    std::vector<unsigned char> rgb = readRgb(x, y, width, height);
+bool savePicturePng(const std::vector<unsigned char>& rgb, int width, int height, const std::string& path) {
     std::string error;
     if (!writePng(path, rgb.data(), width, height, flameXml(currentDesign()), error)) {
         errorLine("Could not write PNG image '%s': %s; the image is not saved.\n", path.c_str(),

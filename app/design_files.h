@@ -2,9 +2,11 @@
 #pragma once
 #include "ifs/flame_file.h"
 #include <string>
+#include <vector>
 
-// Reads a design from a flame file or from a PNG that carries one; wanted names one of several flames.
-flameRead readDesign(const std::string& path, const std::string& wanted = "");
+// Reads a design from a flame file or from a PNG that carries one, starting from defaults; wanted
+// names one of several flames.
+flameRead readDesign(const std::string& path, const design& defaults, const std::string& wanted = "");
 
 // Opens a .flame file or a PNG with a design and makes it the one on screen, printing a line for each
 // thing it drops. On failure nothing changes. message is the panel's one-line account either way.
@@ -13,5 +15,5 @@ bool openDesign(const std::string& path, std::string& message);
 // Saves the design on screen as a flame file.
 bool saveDesign(const std::string& path, std::string& message);
 
-// Reads the bound framebuffer's rectangle and saves it as a PNG carrying the design on screen.
-bool savePicturePng(int x, int y, int width, int height, const std::string& path);
+// Saves a picture (RGB, bottom row first) as a PNG carrying the design on screen.
+bool savePicturePng(const std::vector<unsigned char>& rgb, int width, int height, const std::string& path);

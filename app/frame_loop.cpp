@@ -1,4 +1,5 @@
 #include "app/frame_loop.h"
+#include "app/camera.h"
 #include "app/console.h"
 #include "app/design_files.h"
 #include "app/panel.h"
@@ -19,6 +20,7 @@
 #include <GL/freeglut.h>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <utility>
 
 static int lastPresetIndex = -1;
@@ -54,22 +56,54 @@ static void followPanel(int t) {
 }
 
 // The last texture the frame loop iterated, kept while nothing it depends on has changed and nobody
-// else (the tuner, the benchmark) has rendered since. Saving an image iterates, so that its texture
-// file is written from the iteration as before.
+// else (the tuner, the benchmark) has rendered since.
 static GLuint iterateIfChanged() {
     static design lastInputs;
     static GLuint lastTexture = 0;
     static unsigned lastRender = 0;
-    static int lastConserveMass = -1;
     design now = currentDesign();
-    if (saveImage || renderCount != lastRender || !sameIteration(now, lastInputs) ||
-        conserveMass != lastConserveMass) {
+    if (renderCount != lastRender || !sameIteration(now, lastInputs)) {
         lastTexture = renderIfs();
         lastRender = renderCount;
-        lastConserveMass = conserveMass;
         lastInputs = std::move(now);
     }
     return lastTexture;
+}
+
+static bool stopRequested = false;
+
+void requestStop() {
+    stopRequested = true;
+    glutPostRedisplay();
+}
+
+// ESC, served between frames, never inside an evaluation: a tuning run stops and keeps its best
+// settings; with none running the program ends.
+static void serveStopRequest() {
+    if (!stopRequested) return;
+    stopRequested = false;
+    if (tuningState().running) {
+        stopTuning();
+        tuneRequested = 0;
+        panelNeedsRefresh = true;
+        std::printf("Tuning stopped by ESC; the best settings stay. ESC again quits.\n");
+        return;
+    }
+    std::exit(0);
+}
+
+// "Save Image", first the raw last level; false when there is none, and then nothing is saved.
+static bool saveTexture(GLuint T) {
+    if (!T) {
+        errorLine("Nothing saved: the first level (%d) is above the last (%d), so nothing was rendered.\n",
+                  firstLevel, lastLevel);
+        return false;
+    }
+    int n = 1 << lastLevel;
+    char name[32];
+    std::snprintf(name, sizeof name, "tex%03d.ppm", imageCounter);
+    savePpm(levelTextureRgb(T, lastLevel), n, n, name);
+    return true;
 }
 
 bool presetPending() { return presetIndex != lastPresetIndex; }
@@ -92,6 +126,8 @@ void showDesign(const std::vector<xForm>& maps) {
 void displayFrame() {
     glFinish();
     int t = glutGet(GLUT_ELAPSED_TIME);
+    serveStopRequest();
+    updateCamera(1.0f); // once a frame: every picture of the frame shows the same pose
 
     if (presetIndex != lastPresetIndex) {
         lastPresetIndex = presetIndex;
@@ -120,6 +156,11 @@ void displayFrame() {
     }
 
     GLuint T = iterateIfChanged();
+    bool savingImage = saveImage && saveTexture(T);
+    if (saveImage) {
+        saveImage = 0;
+        panelNeedsRefresh = true;
+    }
 
     bool measured = false; // the output target holds this frame's picture at the reference's size
     // While a tuning run goes on, its own evaluations are the SNR lines: the console shows the run's
@@ -135,24 +176,15 @@ void displayFrame() {
         }
     }
 
-    if (saveImage && !T) {
-        errorLine("Nothing saved: the first level (%d) is above the last (%d), so nothing was rendered.\n",
-                  firstLevel, lastLevel);
-        saveImage = 0;
-        refreshPanel();
-    }
-    if (saveImage) {
+    if (savingImage) {
         measured = false; // the output target is now the image's
         int n = 1 << lastLevel;
-        bindOutputTarget(n, n);
-        drawFinalOutput(T, n, n);
+        std::vector<unsigned char> rgb = drawToOutputTarget(T, n, n);
         char name[32];
         std::snprintf(name, sizeof name, "image%03d.ppm", imageCounter);
-        writePpm(0, 0, n, n, name);
+        savePpm(rgb, n, n, name);
         std::snprintf(name, sizeof name, "image%03d.png", imageCounter++);
-        savePicturePng(0, 0, n, n, name);
-        saveImage = 0;
-        refreshPanel();
+        savePicturePng(rgb, n, n, name);
     }
 
     glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
@@ -173,6 +205,10 @@ void displayFrame() {
     }
     glFinish();
     noteEdits(panelBusy());
+    if (panelNeedsRefresh) {
+        panelNeedsRefresh = false;
+        refreshPanel();
+    }
     if (secondFrameWanted) {
         secondFrameWanted = false;
         glutPostRedisplay();

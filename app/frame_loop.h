@@ -5,6 +5,9 @@
 // The display callback: one frame of preset switch, panel and animation, render, measure, save, show.
 void displayFrame();
 
+// ESC: the next frame, outside any evaluation, stops a tuning run, or with none running ends the program.
+void requestStop();
+
 // After a resize llvmpipe's first frame still has the old buffer size: the frame after it is drawn too.
 void redrawTwice();
 

@@ -1,5 +1,6 @@
 #include "app/benchmark.h"
 #include "app/camera.h"
+#include "app/commands.h"
 #include "app/design_files.h"
 #include "app/frame_loop.h"
 #include "app/panel.h"

@@ -1,5 +1,6 @@
 #include "app/panel.h"
 #include "app/camera.h"
+#include "app/commands.h"
 #include "app/design_files.h"
 #include "app/frame_loop.h"
 #include "app/panel_input.h"
@@ -8,6 +9,7 @@
 #include "app/settings.h"
 #include "app/window.h"
 #include "ifs/ifs_list.h"
+#include "ifs/presets.h"
 #include "measure/attractor_centre.h"
 #include <GL/glew.h>
 #include <GL/freeglut.h>
@@ -92,7 +94,7 @@ bool rollout(const char* label) { return ImGui::CollapsingHeader(label, ImGuiTre
 
 static void drawControls() {
     using namespace controls;
-    intSpinner("Preset", presetIndex, 0, 6);
+    intSpinner("Preset", presetIndex, 0, presetCount - 1);
     checkbox("Animate", animate);
     floatSpinner("Camera.z", cameraPos.z);
     checkbox("Tune SNR", tuneRequested);
@@ -104,34 +106,25 @@ static void drawControls() {
     checkbox("Save Image", saveImage);
     checkbox("Save SNR", saveSnr);
     if (rollout("Rendering")) {
-        floatSpinner("*", tune.x);
-        floatSpinner("+", tune.y);
-        floatSpinner("gamma", tune.z);
-        floatSpinner("initoff", tune.w);
-        floatSpinner("bias", bias);
-        floatSpinner("exposure", exposure);
-        floatSpinner("color", colorAmount);
-        floatSpinner("texscale", texparams.z);
-        floatSpinner("tex X", texparams.x);
-        floatSpinner("tex Y", texparams.y);
-        // The texture's finest texels at the attractor's mass: the plane frame is a squeeze about
-        // (tex X, tex Y), and a preset framed about the origin wastes them on empty plane.
-        if (ImGui::Button("Fit texture to attractor")) {
-            vec2 centre;
-            if (attractorCentre(xFormList, centre)) {
-                texparams.x = centre.x;
-                texparams.y = centre.y;
-                changed = true;
+        for (const settingRow& row : settingRows) {
+            if (row.real)
+                floatSpinner(row.label, *row.real(rendering));
+            else if (row.lo == 0 && row.hi == 1)
+                checkbox(row.label, *row.whole(rendering));
+            else
+                intSpinner(row.label, *row.whole(rendering), row.lo, upperLimit(row, rendering));
+            // The texture's finest texels at the attractor's mass: the plane frame is a squeeze about
+            // (tex X, tex Y), and a preset framed about the origin wastes them on empty plane.
+            if (row.real && row.real(rendering) == &texparams.y &&
+                ImGui::Button("Fit texture to attractor")) {
+                vec2 centre;
+                if (attractorCentre(xFormList, centre)) {
+                    texparams.x = centre.x;
+                    texparams.y = centre.y;
+                    changed = true;
+                }
             }
         }
-        floatSpinner("init grey", initGrey);
-        floatSpinner("init size", initSize);
-        intSpinner("firstlevel:2^", firstLevel, 0, 13);
-        intSpinner("lastlevel:2^", lastLevel, 0, 13);
-        intSpinner("iter/level", iterPerLevel, 1, iterPerLevelLimit(firstLevel, lastLevel));
-        checkbox("Per-vertex", perVertex);
-        intSpinner("vertices", vertexCount, 1, 2000);
-        checkbox("Conserve mass", conserveMass);
     }
     bool listEnded = false; // the list ends at the first slot whose weight is not above 0
     for (int k = 0; k < panelMapCount; k++) {
@@ -145,7 +138,7 @@ static void drawControls() {
         ImGui::PushID(k);
         if (off) ImGui::PushStyleVar(ImGuiStyleVar_Alpha, 0.45f);
         if (rollout(label)) {
-            intSpinner("Variation", m.variationIndex, 0, 18);
+            intSpinner("Variation", m.variationIndex, 0, variationCount - 1);
             floatSpinner("Weight", m.weight);
             floatSpinner("Scale", m.wvar);
             floatSpinner("X.X", m.X.x);
@@ -169,12 +162,6 @@ static void drawControls() {
         ImGui::SameLine();
         if (ImGui::Button("Redo (Ctrl+Y)")) redoEdit();
     }
-    // Ctrl+Z and Ctrl+Y (or Ctrl+Shift+Z) over the panel, unless a field is being typed into: there they
-    // are the field's own.
-    ImGuiIO& io = ImGui::GetIO();
-    if (!io.WantTextInput && io.KeyCtrl && ImGui::IsKeyPressed('z', false))
-        io.KeyShift ? redoEdit() : undoEdit();
-    if (!io.WantTextInput && io.KeyCtrl && ImGui::IsKeyPressed('y', false)) redoEdit();
     if (rollout("Design file")) {
         static char path[1024] = "design.flame";
         static std::string status =
@@ -188,7 +175,8 @@ static void drawControls() {
 }
 
 static void displayPanel() {
-    bool moreEvents = feedPanelEvents();
+    panelEvent pressed;
+    bool moreEvents = feedPanelEvents(pressed);
     ImGui_ImplOpenGL2_NewFrame();
     ImGui_ImplGLUT_NewFrame();
 
@@ -203,6 +191,10 @@ static void displayPanel() {
     drawControls();
     ImGui::PopItemWidth();
     controlActive = ImGui::IsAnyItemActive();
+    // A key pressed over the panel is a shortcut unless a field is being typed into: there it is the
+    // field's own.
+    if (pressed.what == panelEvent::key && !io.WantTextInput)
+        runShortcut((unsigned char)pressed.code, pressed.modifiers, true);
     ImGui::End();
     ImGui::Render();
 

@@ -33,6 +33,8 @@ static void setModifiers(int m) {
 static void apply(const panelEvent& e) {
     ImGuiIO& io = ImGui::GetIO();
     switch (e.what) {
+    case panelEvent::none:
+        return;
     case panelEvent::motion:
         ImGui_ImplGLUT_MotionFunc(e.x, e.y);
         return;
@@ -59,7 +61,8 @@ static void apply(const panelEvent& e) {
     setModifiers(e.modifiers);
 }
 
-bool feedPanelEvents() {
+bool feedPanelEvents(panelEvent& fed) {
+    fed = panelEvent();
     // A press or release waits for a frame of its own after movements, so that a drag's last moves
     // count before its release.
     bool moved = false;
@@ -70,7 +73,10 @@ bool feedPanelEvents() {
         panelEvent next = e;
         queue.pop_front();
         apply(next);
-        if (edge) break;
+        if (edge) {
+            fed = next;
+            break;
+        }
         moved = true;
     }
     return !queue.empty();

@@ -4,7 +4,7 @@
 #pragma once
 
 struct panelEvent {
-    enum kind { button, motion, wheel, key, keyUp, special, specialUp } what;
+    enum kind { none, button, motion, wheel, key, keyUp, special, specialUp } what = none;
     int code = 0; // the button, character or special key; the wheel's direction
     bool down = false;
     int x = 0, y = 0;
@@ -13,6 +13,6 @@ struct panelEvent {
 
 void queuePanelEvent(const panelEvent& e);
 
-// Feeds the queued events to Dear ImGui up to and including the first press or release; true when
-// more are waiting for the next frame.
-bool feedPanelEvents();
+// Feeds the queued events to Dear ImGui up to and including the first press or release, which it
+// copies into fed (none when there was none); true when more are waiting for the next frame.
+bool feedPanelEvents(panelEvent& fed);

@@ -1,6 +1,4 @@
 #include "app/settings.h"
-#include <algorithm>
-#include <cmath>
 #include <cstring>
 
 int presetIndex = 3;
@@ -8,33 +6,9 @@ int animate = 0;
 int tuneRequested = 0;
 int saveImage = 0;
 int saveSnr = 1;
-vec4 tune = {0.05f, 0.05f, 3.0f, 0.0f};
-float bias = 0.0f;
-float exposure = 1.8f;
-float colorAmount = 0.5f;
-vec4 texparams = {0.0f, 0.0f, 0.25f, 4.0f};
-float initGrey = 1.0f;
-float initSize = 2.0f;
-int firstLevel = 5;
-int lastLevel = 11;
-int iterPerLevel = 3;
-int perVertex = 0;
-int vertexCount = 50;
-int conserveMass = 0;
 int imageCounter = 1;
-
-static double texelsOfLevels(int first, int last) {
-    double texels = 0;
-    for (int k = std::max(first, 0); k <= last; k++) texels += std::ldexp(1.0, 2 * k);
-    return texels;
-}
-
-int iterPerLevelLimit(int first, int last) {
-    double budget = maxIterPerLevel * texelsOfLevels(5, 11);
-    double levels = texelsOfLevels(first, last);
-    if (levels <= 0) return maxIterPerLevel;
-    return int(std::clamp(std::floor(budget / levels), 1.0, double(maxIterPerLevel)));
-}
+renderSettings rendering;
+bool panelNeedsRefresh = false;
 
 const char* const usageText =
     "Usage: quorrin [-q] [-vertex] [-bench] [FILE.flame | FILE.png] [GLUT options such as -geometry WxH]\n"
@@ -48,7 +22,9 @@ const char* const usageText =
     "  --help    this text\n"
     "\n"
     "The SNR is measured against 'reference.ppm' in this folder (make one with quorrin-reference).\n"
-    "Keys over the picture: w s a d q z fly, drag to turn, ESC quits.\n";
+    "Over the picture: w s a d q z fly, drag to turn, the wheel moves the eye along the view,\n"
+    "r resets the view, h hides the panel, Ctrl+Z undoes, Ctrl+Y or Ctrl+Shift+Z redoes, ESC stops a\n"
+    "tuning run or else quits.\n";
 
 bool quietConsole = false;
 

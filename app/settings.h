@@ -1,7 +1,7 @@
 // The process-wide settings. The control panel is bound to their storage and writes them in place;
 // the frame loop, the renderer, the benchmark and the autotuner read them directly.
 #pragma once
-#include "ifs/vectors.h"
+#include "ifs/design.h"
 #include <string>
 
 extern int presetIndex;
@@ -9,27 +9,33 @@ extern int animate;
 extern int tuneRequested;
 extern int saveImage;
 extern int saveSnr;
-extern vec4 tune; // tone curve: factor, offset, exponent, "initoff"
-extern float bias;
-extern float exposure; // its sign also chooses the direct or the negative picture
-extern float colorAmount;
-extern vec4 texparams; // plane centre x, y, scale z, and w = 1/z whenever it is used
-extern float initGrey;
-extern float initSize;
-extern int firstLevel;
-extern int lastLevel;
-extern int iterPerLevel;
-// The panel's limits for iterPerLevel: at most the benchmark's longest series, and at most what keeps a
-// frame within the texel work of that many iterations at the start-up levels 5 to 11 (about 4 s on 15
-// cores). Higher last levels therefore allow fewer: 9 at level 12, 2 or 3 at level 13. Beyond these one
-// frame froze the window for minutes.
-constexpr int maxIterPerLevel = 40;
-int iterPerLevelLimit(int first, int last);
-extern int perVertex;
-extern int vertexCount;
-// The iteration that conserves mass (render/conserving_iteration.h) instead of the classic one.
-extern int conserveMass;
 extern int imageCounter;
+
+// The rendering settings on screen, kept as one record so that a design takes and gives them whole;
+// the code reads each by its own name.
+extern renderSettings rendering;
+inline vec4& tune = rendering.tune;
+inline float& bias = rendering.bias;
+inline float& exposure = rendering.exposure;
+inline float& colorAmount = rendering.colorAmount;
+inline vec4& texparams = rendering.texparams;
+inline float& initGrey = rendering.initGrey;
+inline float& initSize = rendering.initSize;
+inline int& firstLevel = rendering.firstLevel;
+inline int& lastLevel = rendering.lastLevel;
+inline int& iterPerLevel = rendering.iterPerLevel;
+inline int& perVertex = rendering.perVertex;
+inline int& vertexCount = rendering.vertexCount;
+inline int& conserveMass = rendering.conserveMass;
+
+// The camera (moved by app/camera.cpp): the eye, the target orientation turned by drags, and the one
+// shown, which follows the target with exponential smoothing.
+extern vec3 cameraPos;
+extern orientation cameraOrient;
+extern orientation viewOrient;
+
+// Set by code below the panel that wrote bound settings itself; the panel shows them again and clears it.
+extern bool panelNeedsRefresh;
 
 // What the command line asks for; see parseCommandLine.
 struct commandLine {

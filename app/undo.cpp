@@ -3,9 +3,8 @@
 #include "app/panel.h"
 #include "app/settings.h"
 #include "app/tuning_run.h"
-#include "ifs/flame_file.h"
+#include "ifs/design.h"
 #include "ifs/ifs_list.h"
-#include "render/iteration_inputs.h"
 #include <algorithm>
 #include <deque>
 #include <vector>
@@ -30,12 +29,10 @@ editState capture() {
     return e;
 }
 
-// The settings part: what the iteration depends on (the maps are not kept there) and the tone curve.
 bool same(const editState& a, const editState& b) {
-    const vec4 &s = a.settings.tune, &t = b.settings.tune;
     return a.preset == b.preset &&
            std::equal(a.slots.begin(), a.slots.end(), b.slots.begin(), b.slots.end(), identicalMaps) &&
-           sameIteration(a.settings, b.settings) && s.x == t.x && s.y == t.y && s.z == t.z && s.w == t.w;
+           sameSettings(a.settings.settings, b.settings.settings, false);
 }
 
 std::deque<editState> undoStack, redoStack;

@@ -217,7 +217,8 @@ int main(int argc, char** argv) {
     int scheduleStep =
         argc > 2 && std::string(argv[2]) == "--schedule" ? std::max(1, argc > 3 ? std::atoi(argv[3]) : 4) : 0;
     openMainWindow(&argc, argv, width, height);
-    saveSnr = 0; // no reference: frames measure the render and the window alone
+    saveSnr = 0;               // no reference: frames measure the render and the window alone
+    viewOrient = cameraOrient; // the view as the window settles it
 
     const char* threads = std::getenv("LP_NUM_THREADS");
     double load[3] = {0, 0, 0};

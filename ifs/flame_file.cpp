@@ -1,5 +1,4 @@
 #include "ifs/flame_file.h"
-#include "app/settings.h"
 #include "ifs/ifs_list.h"
 #include "measure/atomic_file.h"
 #include <pugixml.hpp>
@@ -147,41 +146,66 @@ void readMaps(const pugi::xml_node& flame, flameRead& r) {
         r.notes.push_back("colours and palettes are not used: Quorrin tints the maps by position");
 }
 
-// Quorrin's own settings; a value that is missing or out of range keeps the current one, with a note.
-void readSettings(const pugi::xml_node& q, flameRead& r) {
-    design& d = r.d;
-    auto floats = [&](const char* name, float* out, int count) {
+// The rows that share an attribute, in component order.
+std::vector<const settingRow*> rowsOf(const char* attribute) {
+    std::vector<const settingRow*> rows;
+    for (const settingRow& row : settingRows)
+        if (std::strcmp(row.attribute, attribute) == 0) rows.push_back(&row);
+    std::sort(rows.begin(), rows.end(),
+              [](const settingRow* a, const settingRow* b) { return a->component < b->component; });
+    return rows;
+}
+
+// The attributes in the order of their first row.
+std::vector<const char*> settingAttributes() {
+    std::vector<const char*> names;
+    for (const settingRow& row : settingRows)
+        if (std::none_of(names.begin(), names.end(),
+                         [&](const char* n) { return !std::strcmp(n, row.attribute); }))
+            names.push_back(row.attribute);
+    return names;
+}
+
+// Quorrin's own settings; a value that is missing or out of range keeps the one given, with a note.
+void readSettings(const pugi::xml_node& q, const renderSettings& given, flameRead& r) {
+    renderSettings& s = r.d.settings;
+    for (const char* name : settingAttributes()) {
+        std::vector<const settingRow*> rows = rowsOf(name);
         pugi::xml_attribute a = q.attribute(name);
-        float v[9];
-        if (a && parseNumbers(a.value(), v, count)) {
-            std::copy(v, v + count, out);
-            return;
+        if (!a && rows[0]->optional) continue;
+        bool valid = bool(a);
+        if (rows[0]->real) {
+            float v[4];
+            valid = valid && parseNumbers(a.value(), v, int(rows.size()));
+            for (size_t i = 0; valid && i < rows.size(); i++) *rows[i]->real(s) = v[i];
+        } else {
+            valid = valid && parseInt(a.value(), rows[0]->lo, rows[0]->hi, *rows[0]->whole(s));
         }
-        r.notes.push_back(std::string("Quorrin setting '") + name + "' is " + (a ? "not valid" : "missing") +
-                          "; the current value stays");
-    };
-    auto integer = [&](const char* name, int lo, int hi, int& out) {
-        pugi::xml_attribute a = q.attribute(name);
-        if (a && parseInt(a.value(), lo, hi, out)) return;
-        r.notes.push_back(std::string("Quorrin setting '") + name + "' is " + (a ? "not valid" : "missing") +
-                          "; the current value stays");
-    };
-    floats("tune", &d.tune.x, 4);
-    floats("bias", &d.bias, 1);
-    floats("exposure", &d.exposure, 1);
-    floats("color", &d.colorAmount, 1);
-    floats("tex", &d.texparams.x, 3);
-    if (!(d.texparams.z != 0)) d.texparams.z = texparams.z;
-    floats("initgrey", &d.initGrey, 1);
-    floats("initsize", &d.initSize, 1);
-    integer("firstlevel", 0, 13, d.firstLevel);
-    integer("lastlevel", 0, 13, d.lastLevel);
-    integer("iterations", 1, maxIterPerLevel, d.iterPerLevel);
-    integer("pervertex", 0, 1, d.perVertex);
-    integer("vertices", 1, 2000, d.vertexCount);
-    floats("camera", &d.cameraPos.x, 3);
-    floats("target", &d.cameraOrient.X.x, 9);
-    floats("view", &d.viewOrient.X.x, 9);
+        if (!valid)
+            r.notes.push_back(std::string("Quorrin setting '") + name + "' is " +
+                              (a ? "not valid" : "missing") + "; the current value stays");
+    }
+    if (!(s.texparams.z != 0)) s.texparams.z = given.texparams.z;
+}
+
+// Quorrin's camera pose; a part missing or not valid keeps the one given, with a note.
+void readCamera(const pugi::xml_node& q, flameRead& r) {
+    cameraPose& c = r.d.camera;
+    struct {
+        const char* name;
+        float* out;
+        int count;
+    } parts[] = {{"camera", &c.position.x, 3}, {"target", &c.target.X.x, 9}, {"view", &c.view.X.x, 9}};
+    for (auto& p : parts) {
+        pugi::xml_attribute a = q.attribute(p.name);
+        float v[9];
+        if (a && parseNumbers(a.value(), v, p.count)) {
+            std::copy(v, v + p.count, p.out);
+            continue;
+        }
+        r.notes.push_back(std::string("Quorrin setting '") + p.name + "' is " +
+                          (a ? "not valid" : "missing") + "; the current value stays");
+    }
 }
 
 // Another program's view: the camera straight above the centre, at the height that shows as many
@@ -200,55 +224,11 @@ void readView(const pugi::xml_node& flame, flameRead& r) {
     if (parseNumbers(flame.attribute("rotate").value(), &rotate, 1) && rotate != 0)
         r.notes.push_back("the view's rotation is not used; the picture is shown unrotated");
     double height = size[1] / scale / 2; // half the plane units the rows show, at a 90 degree view
-    r.d.cameraPos = {centre[0], -centre[1], float(planeZ + height)};
-    r.d.cameraOrient = r.d.viewOrient = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    orientation down = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    r.d.camera = {{centre[0], -centre[1], float(planeZ + height)}, down, down};
 }
 
 } // namespace
-
-design currentDesign() {
-    design d;
-    d.maps = xFormList;
-    d.tune = tune;
-    d.bias = bias;
-    d.exposure = exposure;
-    d.colorAmount = colorAmount;
-    d.texparams = texparams;
-    d.initGrey = initGrey;
-    d.initSize = initSize;
-    d.firstLevel = firstLevel;
-    d.lastLevel = lastLevel;
-    d.iterPerLevel = iterPerLevel;
-    d.perVertex = perVertex;
-    d.vertexCount = vertexCount;
-    d.cameraPos = cameraPos;
-    d.cameraOrient = cameraOrient;
-    d.viewOrient = viewOrient;
-    return d;
-}
-
-std::vector<xForm> applyDesign(const design& d) {
-    if (d.hasSettings) {
-        tune = d.tune;
-        bias = d.bias;
-        exposure = d.exposure;
-        colorAmount = d.colorAmount;
-        texparams = d.texparams;
-        initGrey = d.initGrey;
-        initSize = d.initSize;
-        firstLevel = d.firstLevel;
-        lastLevel = d.lastLevel;
-        iterPerLevel = d.iterPerLevel;
-        perVertex = d.perVertex;
-        vertexCount = d.vertexCount;
-    }
-    if (d.hasCamera) {
-        cameraPos = d.cameraPos;
-        cameraOrient = d.cameraOrient;
-        viewOrient = d.viewOrient;
-    }
-    return d.maps;
-}
 
 std::string flameXml(const design& d) {
     pugi::xml_document doc;
@@ -256,12 +236,13 @@ std::string flameXml(const design& d) {
     flame.append_attribute("name") = d.name.empty() ? "quorrin" : d.name.c_str();
     flame.append_attribute("version") = "Quorrin";
     // The view of a camera straight above its position; a turned camera has no such view.
-    double height = std::max(double(d.cameraPos.z) - planeZ, 1e-6);
+    const cameraPose& c = d.camera;
+    double height = std::max(double(c.position.z) - planeZ, 1e-6);
     flame.append_attribute("size") = numbers({viewWidth, viewHeight}).c_str();
-    flame.append_attribute("center") = numbers({d.cameraPos.x, -d.cameraPos.y}).c_str();
+    flame.append_attribute("center") = numbers({c.position.x, -c.position.y}).c_str();
     flame.append_attribute("scale") = number(viewHeight / (2 * height)).c_str();
     flame.append_attribute("rotate") = "0";
-    flame.append_attribute("background") = d.exposure < 0 ? "1 1 1" : "0 0 0";
+    flame.append_attribute("background") = d.settings.exposure < 0 ? "1 1 1" : "0 0 0";
     // Enough for another renderer to show the attractor; Quorrin's own tone is in <quorrin>.
     flame.append_attribute("gamma") = "4";
     flame.append_attribute("brightness") = "4";
@@ -280,21 +261,17 @@ std::string flameXml(const design& d) {
         c.append_attribute("rgb") = "255 255 255";
     }
     pugi::xml_node q = flame.append_child("quorrin");
-    q.append_attribute("tune") = numbers({d.tune.x, d.tune.y, d.tune.z, d.tune.w}).c_str();
-    q.append_attribute("bias") = number(d.bias).c_str();
-    q.append_attribute("exposure") = number(d.exposure).c_str();
-    q.append_attribute("color") = number(d.colorAmount).c_str();
-    q.append_attribute("tex") = numbers({d.texparams.x, d.texparams.y, d.texparams.z}).c_str();
-    q.append_attribute("initgrey") = number(d.initGrey).c_str();
-    q.append_attribute("initsize") = number(d.initSize).c_str();
-    q.append_attribute("firstlevel") = d.firstLevel;
-    q.append_attribute("lastlevel") = d.lastLevel;
-    q.append_attribute("iterations") = d.iterPerLevel;
-    q.append_attribute("pervertex") = d.perVertex;
-    q.append_attribute("vertices") = d.vertexCount;
-    q.append_attribute("camera") = vec3Text(d.cameraPos).c_str();
-    q.append_attribute("target") = orientationText(d.cameraOrient).c_str();
-    q.append_attribute("view") = orientationText(d.viewOrient).c_str();
+    renderSettings settings = d.settings;
+    for (const char* name : settingAttributes()) {
+        std::string text;
+        for (const settingRow* row : rowsOf(name))
+            text += (text.empty() ? "" : " ") +
+                    (row->real ? number(*row->real(settings)) : std::to_string(*row->whole(settings)));
+        q.append_attribute(name) = text.c_str();
+    }
+    q.append_attribute("camera") = vec3Text(c.position).c_str();
+    q.append_attribute("target") = orientationText(c.target).c_str();
+    q.append_attribute("view") = orientationText(c.view).c_str();
     struct writer : pugi::xml_writer {
         std::string text;
         void write(const void* data, size_t size) override { text.append((const char*)data, size); }
@@ -303,7 +280,7 @@ std::string flameXml(const design& d) {
     return out.text;
 }
 
-flameRead readFlameText(const std::string& xml, const std::string& wanted) {
+flameRead readFlameText(const std::string& xml, const design& defaults, const std::string& wanted) {
     flameRead r;
     pugi::xml_document doc;
     pugi::xml_parse_result parsed = doc.load_buffer(xml.data(), xml.size());
@@ -335,7 +312,7 @@ flameRead readFlameText(const std::string& xml, const std::string& wanted) {
         r.notes.push_back(std::to_string(flames.size()) + " flames in the file; opened " +
                           (wanted.empty() ? "the first" : "the one named") + ", '" +
                           flame.attribute("name").value() + "'");
-    r.d = currentDesign();
+    r.d = defaults;
     r.d.maps.clear();
     r.d.name = flame.attribute("name").value();
     readMaps(flame, r);
@@ -344,7 +321,8 @@ flameRead readFlameText(const std::string& xml, const std::string& wanted) {
         return r;
     }
     if (pugi::xml_node q = flame.child("quorrin")) {
-        readSettings(q, r);
+        readSettings(q, defaults.settings, r);
+        readCamera(q, r);
     } else {
         r.d.hasSettings = false;
         readView(flame, r);
@@ -353,7 +331,7 @@ flameRead readFlameText(const std::string& xml, const std::string& wanted) {
     return r;
 }
 
-flameRead readFlameFile(const std::string& path, const std::string& wanted) {
+flameRead readFlameFile(const std::string& path, const design& defaults, const std::string& wanted) {
     flameRead r;
     int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK);
     if (fd < 0) {
@@ -383,7 +361,7 @@ flameRead readFlameFile(const std::string& path, const std::string& wanted) {
         r.error = "empty";
         return r;
     }
-    return readFlameText(text, wanted);
+    return readFlameText(text, defaults, wanted);
 }
 
 bool writeFlameFile(const std::string& path, const design& d, std::string& error) {

@@ -3,31 +3,9 @@
 // ignore. Reading is outside input: sizes are bounded, every number is checked, and what Quorrin cannot
 // represent is dropped with one line each.
 #pragma once
-#include "app/camera.h"
-#include "ifs/xform.h"
+#include "ifs/design.h"
 #include <string>
 #include <vector>
-
-// Everything that makes the picture on screen: the maps and the rendering settings and camera.
-struct design {
-    std::string name;
-    std::vector<xForm> maps;
-    bool hasSettings = true; // false for a file without Quorrin's settings: the current ones stay
-    vec4 tune;
-    float bias = 0, exposure = 0, colorAmount = 0;
-    vec4 texparams;
-    float initGrey = 0, initSize = 0;
-    int firstLevel = 0, lastLevel = 0, iterPerLevel = 0, perVertex = 0, vertexCount = 0;
-    bool hasCamera = true; // false when the file gave no view at all
-    vec3 cameraPos;
-    orientation cameraOrient, viewOrient;
-};
-
-// The design on screen now: xFormList, the settings and the camera.
-design currentDesign();
-// Makes it the one on screen: the settings and camera (when the design has them) and the maps
-// returned, for the caller to put into the panel.
-std::vector<xForm> applyDesign(const design& d);
 
 // The flame XML of a design.
 std::string flameXml(const design& d);
@@ -39,10 +17,11 @@ struct flameRead {
     design d;
 };
 
-// Reads flame XML; wanted names the <flame> to open when there are several (empty: the first).
-flameRead readFlameText(const std::string& xml, const std::string& wanted = "");
+// Reads flame XML, starting from defaults: what the file does not give stays as there. wanted names the
+// <flame> to open when there are several (empty: the first).
+flameRead readFlameText(const std::string& xml, const design& defaults, const std::string& wanted = "");
 // The same from a file (refused above 64 MB, or when it is not a regular readable file).
-flameRead readFlameFile(const std::string& path, const std::string& wanted = "");
+flameRead readFlameFile(const std::string& path, const design& defaults, const std::string& wanted = "");
 
 // Writes the design's flame file whole or not at all; false with the reason in error.
 bool writeFlameFile(const std::string& path, const design& d, std::string& error);

@@ -1,5 +1,5 @@
 #include "ifs/ifs_list.h"
-#include "app/panel.h"
+#include "app/settings.h"
 
 std::vector<xForm> xFormList;
 xForm panelMaps[panelMapCount];
@@ -16,5 +16,5 @@ std::vector<xForm> listFromPanel() {
 void copyListToPanel(const std::vector<xForm>& list) {
     for (int k = 0; k < panelMapCount; k++)
         panelMaps[k] = k < int(list.size()) ? list[k] : xForm(std::to_string(k));
-    refreshPanel();
+    panelNeedsRefresh = true;
 }

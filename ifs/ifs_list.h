@@ -10,6 +10,6 @@ extern xForm panelMaps[panelMapCount];
 
 // The slots in order while their weight is above 0; the first other slot ends the list.
 std::vector<xForm> listFromPanel();
-// Writes the list into the slots (the rest become default maps named by their slot) and refreshes
-// the panel from every bound variable.
+// Writes the list into the slots (the rest become default maps named by their slot) and asks for the
+// panel to show every bound variable again.
 void copyListToPanel(const std::vector<xForm>& list);

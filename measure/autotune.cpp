@@ -1,5 +1,4 @@
 #include "measure/autotune.h"
-#include "app/panel.h"
 #include "app/settings.h"
 #include "measure/reference.h"
 #include "render/render_ifs.h"
@@ -41,7 +40,7 @@ void autotuner::applyParameters(const double* x) {
     float* settings[9] = {&tune.x,      &tune.y,      &tune.z, &tune.w,  &texparams.x,
                           &texparams.y, &texparams.z, &bias,   &exposure};
     for (int i = 0; i < 9; i++) *settings[i] = float(x[i]);
-    refreshPanel();
+    panelNeedsRefresh = true;
 }
 
 double autotuner::renderedSnr(const double* x) {

@@ -119,3 +119,14 @@ bool readPngDesign(const std::string& path, std::string& text, std::string& erro
     if (!found) error = "a PNG file without a design in it";
     return found;
 }
+
+bool hasPngSignature(const std::string& path) {
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    if (fd < 0) return false;
+    unsigned char signature[8] = {};
+    struct stat st;
+    bool png = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && read(fd, signature, 8) == 8 &&
+               png_sig_cmp(signature, 0, 8) == 0;
+    close(fd);
+    return png;
+}

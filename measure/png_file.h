@@ -13,3 +13,6 @@ bool writePng(const std::string& path, const unsigned char* rgb, int width, int 
 
 // The design text of a PNG file: false with the reason in error when the file is not a PNG or has none.
 bool readPngDesign(const std::string& path, std::string& text, std::string& error);
+
+// Whether the file starts with the PNG signature (false when it cannot be read at all).
+bool hasPngSignature(const std::string& path);

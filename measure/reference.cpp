@@ -1,7 +1,6 @@
 #include "measure/reference.h"
 #include "app/console.h"
 #include "render/final_output.h"
-#include "render/render_target.h"
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -45,25 +44,13 @@ void reportMissingReference(const char* whatStops) {
                 whatStops);
 }
 
-double snrDb(const uint8_t* ref, const uint8_t* output, size_t count) {
-    long double signal = 0, noise = 0;
-    for (size_t i = 0; i < count; i++) {
-        long double s = ref[i], d = double(output[i]) - ref[i];
-        signal += s * s;
-        noise += d * d;
-    }
-    return double(10 * std::log10(signal / noise));
-}
-
 double measureSnr(GLuint texture) {
     if (!referenceAvailable()) {
         reportMissingReference("there is no SNR to measure");
         return NAN;
     }
-    bindOutputTarget(reference.width, reference.height);
-    drawFinalOutput(texture, reference.width, reference.height);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, reference.width, reference.height, GL_RED, GL_UNSIGNED_BYTE, readBack.data());
+    std::vector<unsigned char> rgb = drawToOutputTarget(texture, reference.width, reference.height);
+    for (size_t i = 0; i < readBack.size(); i++) readBack[i] = rgb[3 * i];
     double snr = snrDb(reference.picture.data(), readBack.data(), readBack.size());
     std::printf("SNR=%.3f dB\n", snr);
     return snr;

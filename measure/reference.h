@@ -15,9 +15,5 @@ int referenceHeight();
 // The one line that says the reference is missing and how to make one.
 void reportMissingReference(const char* whatStops);
 
-// 10 log10(signal / noise) over the pixels: signal the sum of squared reference bytes, noise the sum of
-// squared differences.
-double snrDb(const uint8_t* reference, const uint8_t* output, size_t count);
-
 // Draws the final output at the reference's size, reads red back and prints "SNR=%.3f dB".
 double measureSnr(GLuint texture);

@@ -1,4 +1,5 @@
 #include "measure/reference_file.h"
+#include <cmath>
 #include "measure/atomic_file.h"
 #include <algorithm>
 #include <cctype>
@@ -150,4 +151,14 @@ bool writeReferenceTo(std::FILE* file, int width, int height, const uint8_t* rgb
 bool writeReference(const char* path, int width, int height, const uint8_t* rgb, std::string& error) {
     return writeAtomically(
         path, [&](std::FILE* file) { return writeReferenceTo(file, width, height, rgb); }, error);
+}
+
+double snrDb(const uint8_t* ref, const uint8_t* output, size_t count) {
+    long double signal = 0, noise = 0;
+    for (size_t i = 0; i < count; i++) {
+        long double s = ref[i], d = double(output[i]) - ref[i];
+        signal += s * s;
+        noise += d * d;
+    }
+    return double(10 * std::log10(signal / noise));
 }

@@ -38,3 +38,7 @@ const char* referenceProblem(referenceStatus status);
 bool writeReference(const char* path, int width, int height, const uint8_t* rgb, std::string& error);
 // The same bytes into an open file; false when a write failed.
 bool writeReferenceTo(std::FILE* file, int width, int height, const uint8_t* rgb);
+
+// 10 log10(signal / noise) over the pixels: signal the sum of squared reference bytes, noise the sum of
+// squared differences.
+double snrDb(const uint8_t* reference, const uint8_t* output, size_t count);

@@ -1,5 +1,4 @@
 #include "render/final_output.h"
-#include "app/camera.h"
 #include "app/settings.h"
 #include "render/conserving_iteration.h"
 #include "render/render_target.h"
@@ -41,7 +40,10 @@ void drawFinalOutput(GLuint texture, int width, int height) {
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     gluPerspective(90, double(width) / height, 0.01, 100);
-    updateCamera(1.0f); // the view transform lands in the projection matrix
+    // The view transform lands in the projection matrix.
+    vec3 centre = addScaled(cameraPos, viewOrient.Z, -1);
+    gluLookAt(cameraPos.x, cameraPos.y, cameraPos.z, centre.x, centre.y, centre.z, viewOrient.Y.x,
+              viewOrient.Y.y, viewOrient.Y.z);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glClearColor(0.3f, 0.5f, 0.7f, 0.0f);
@@ -66,4 +68,10 @@ void drawFinalOutput(GLuint texture, int width, int height) {
     glUniform4fvARB(massScaleLocations[storage], 1, &shownMassScale.x);
     drawTexturedRect(mat4(1.0f), {-100, -100, 0.5f}, {100, 100, 0.5f});
     glUseProgramObjectARB(0);
+}
+
+std::vector<unsigned char> drawToOutputTarget(GLuint texture, int width, int height) {
+    bindOutputTarget(width, height);
+    drawFinalOutput(texture, width, height);
+    return readRgb(0, 0, width, height);
 }

@@ -2,9 +2,10 @@
 // iteration's in these can show the texture it left instead of iterating again: flying, turning and the
 // tone curve then cost one final output.
 #pragma once
-#include "ifs/flame_file.h"
+#include "ifs/design.h"
 
-// Whether two designs would iterate to the same texture: every field of every map, the levels and
-// iterations, per-vertex mode and vertex count, the seed, the texture frame, and bias, exposure and
-// colour, which tint the maps. The tone curve and the camera do not count.
+// Whether two designs would iterate to the same texture: every field of every map and every setting
+// the table marks as an input of the iteration (the levels and iterations, the passes, the seed, the
+// texture frame, and bias, exposure and colour, which tint the maps). The tone curve and the camera
+// do not count.
 bool sameIteration(const design& a, const design& b);

@@ -1,7 +1,6 @@
 #include "render/render_ifs.h"
 #include "app/settings.h"
 #include "ifs/ifs_list.h"
-#include "measure/ppm.h"
 #include "render/conserving_iteration.h"
 #include "render/forward_pass.h"
 #include "render/inverse_pass.h"
@@ -199,14 +198,6 @@ GLuint renderIfs() {
             glGenerateMipmapEXT(GL_TEXTURE_2D);
             massCorrection = massScaleOf(source, k);
         }
-        if (k == lastLevel && saveImage) {
-            char name[32];
-            std::snprintf(name, sizeof name, "tex%03d.ppm", imageCounter);
-            if (conserveMass)
-                savePpm(classicEncoding(source, 1 << k), 1 << k, 1 << k, name);
-            else
-                writePpm(0, 0, 1 << k, 1 << k, name);
-        }
     }
     // Only what is shown samples mipmaps: the iterations read level 0, and a mipmap generation costs
     // as much for a small texture as for a large one.
@@ -217,4 +208,14 @@ GLuint renderIfs() {
     shownMassScale = conserveMass && source ? massScaleOf(source, lastLevel) : vec4{1, 1, 1, 1};
     glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
     return source;
+}
+
+std::vector<unsigned char> levelTextureRgb(GLuint texture, int level) {
+    int n = 1 << level;
+    if (conserveMass) return classicEncoding(texture, n);
+    std::vector<unsigned char> rgb(size_t(n) * n * 3);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    return rgb;
 }

@@ -1,9 +1,11 @@
 // The multilevel iteration: a seed square at the first level, then iterations of the IFS operator on
 // 2^k x 2^k textures, each level starting from the finished texture of the level below.
 #pragma once
+#include "ifs/design.h"
 #include <GL/glew.h>
+#include <vector>
 
-constexpr int levelCount = 14; // levels 0..13
+constexpr int levelCount = topLevel + 1;
 
 extern GLuint levelTextures[levelCount][2];
 
@@ -20,3 +22,7 @@ float seedEdge(float size, float scale);
 
 // Destination texels the inverse passes left out so far (outside the box the maps can light).
 extern unsigned long long inverseTexelsSkipped;
+
+// A finished level texture as the classic encoding's RGB bytes, bottom row first: what "Save Image"
+// writes as texNNN.ppm.
+std::vector<unsigned char> levelTextureRgb(GLuint texture, int level);

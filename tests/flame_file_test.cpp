@@ -79,7 +79,7 @@ TEST(FlameFile, FilesFromOtherPrograms) {
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
-        flameRead r = readFlameText(c.xml);
+        flameRead r = readFlameText(c.xml, design());
         EXPECT_EQ(r.ok, c.opens) << r.error;
         if (c.opens) {
             EXPECT_EQ(r.d.maps.size(), c.maps);
@@ -96,12 +96,12 @@ TEST(FlameFile, FilesFromOtherPrograms) {
 }
 
 TEST(FlameFile, AnotherProgramsViewBecomesTheCamera) {
-    flameRead r = readFlameText(flame(swirl, "size=\"500 400\" center=\"1 -0.5\" scale=\"50\""));
+    flameRead r = readFlameText(flame(swirl, "size=\"500 400\" center=\"1 -0.5\" scale=\"50\""), design());
     ASSERT_TRUE(r.ok);
     // 400 rows at 50 per unit show 8 units: the eye 4 above the plane, over (1, -0.5), y mirrored.
-    EXPECT_FLOAT_EQ(r.d.cameraPos.x, 1);
-    EXPECT_FLOAT_EQ(r.d.cameraPos.y, 0.5f);
-    EXPECT_FLOAT_EQ(r.d.cameraPos.z, 4.5f);
+    EXPECT_FLOAT_EQ(r.d.camera.position.x, 1);
+    EXPECT_FLOAT_EQ(r.d.camera.position.y, 0.5f);
+    EXPECT_FLOAT_EQ(r.d.camera.position.z, 4.5f);
     EXPECT_EQ(r.d.maps[0].variationIndex, 3); // swirl, by name
     EXPECT_FLOAT_EQ(r.d.maps[0].X.y, 0.5f);
 }
@@ -109,11 +109,11 @@ TEST(FlameFile, AnotherProgramsViewBecomesTheCamera) {
 TEST(FlameFile, ChoosesTheNamedFlame) {
     std::string two = "<flames><flame name=\"a\">" + swirl + "</flame><flame name=\"b\">" +
                       "<xform weight=\"1\" coefs=\"1 0 0 1 0 0\" cosine=\"1\"/></flame></flames>";
-    flameRead r = readFlameText(two, "b");
+    flameRead r = readFlameText(two, design(), "b");
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(r.d.maps[0].variationIndex, 18);
     EXPECT_TRUE(anyNoteHas(r, "opened the one named, 'b'"));
-    EXPECT_FALSE(readFlameText(two, "c").ok);
+    EXPECT_FALSE(readFlameText(two, design(), "c").ok);
 }
 
 // Every preset written and read back is the same design, to the last bit of every float.
@@ -125,8 +125,9 @@ TEST(FlameFile, EveryPresetComesBackExactly) {
         d.maps = buildPreset();
         d = currentDesign(); // buildPreset wrote the settings
         d.maps = buildPreset();
-        d.cameraPos = {0.25f, -0.125f, 2.0f / 3};
-        flameRead r = readFlameText(flameXml(d));
+        d.camera.position = {0.25f, -0.125f, 2.0f / 3};
+        d.settings.conserveMass = p % 2; // both ways, whatever the defaults say
+        flameRead r = readFlameText(flameXml(d), design());
         ASSERT_TRUE(r.ok) << r.error;
         EXPECT_TRUE(r.notes.empty()) << r.notes[0];
         ASSERT_EQ(r.d.maps.size(), d.maps.size());
@@ -148,9 +149,9 @@ TEST(FlameFile, EveryPresetComesBackExactly) {
 }
 
 TEST(FlameFile, FilesThatAreNotFlames) {
-    EXPECT_NE(readFlameFile("/nonexistent/x.flame").error.find("No such file"), std::string::npos);
-    EXPECT_EQ(readFlameFile("/tmp").error, "not a regular file");
+    EXPECT_NE(readFlameFile("/nonexistent/x.flame", design()).error.find("No such file"), std::string::npos);
+    EXPECT_EQ(readFlameFile("/tmp", design()).error, "not a regular file");
     std::string empty = testing::TempDir() + "quorrin_empty.flame";
     std::ofstream(empty).close();
-    EXPECT_EQ(readFlameFile(empty).error, "empty");
+    EXPECT_EQ(readFlameFile(empty, design()).error, "empty");
 }

@@ -49,11 +49,10 @@ void startUpPresetAtSmallLevels() {
 
 // The final output of the current settings, as a reference file of width x height.
 void writeReferenceFromRender(int width, int height) {
-    GLuint texture = renderIfs();
-    bindOutputTarget(width, height);
-    drawFinalOutput(texture, width, height);
-    std::vector<uint8_t> topFirst = readRgb(0, 0, width, height, true);
+    std::vector<uint8_t> rgb = drawToOutputTarget(renderIfs(), width, height), topFirst(rgb.size());
     glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    size_t row = size_t(width) * 3;
+    for (int y = 0; y < height; y++) std::copy_n(&rgb[y * row], row, &topFirst[(height - 1 - y) * row]);
     std::string error;
     ASSERT_TRUE(writeReference("reference.ppm", width, height, topFirst.data(), error)) << error;
 }

@@ -28,15 +28,10 @@ void startUp() {
 
 // The final output of the current IFS at width x height, red channel, top row first.
 std::vector<uint8_t> gpuPicture(int width, int height) {
-    GLuint texture = renderIfs();
-    bindOutputTarget(width, height);
-    drawFinalOutput(texture, width, height);
-    std::vector<uint8_t> red(width * height), top(width * height);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, width, height, GL_RED, GL_UNSIGNED_BYTE, red.data());
+    std::vector<uint8_t> rgb = drawToOutputTarget(renderIfs(), width, height), top(width * height);
     glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
     for (int row = 0; row < height; row++)
-        std::copy_n(&red[row * width], width, &top[(height - 1 - row) * width]);
+        for (int x = 0; x < width; x++) top[(height - 1 - row) * width + x] = rgb[3 * (row * width + x)];
     return top;
 }
 

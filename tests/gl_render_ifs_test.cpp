@@ -115,13 +115,9 @@ TEST_F(RenderIfs, PresetSixShowsItsAttractor) {
     xFormList = buildPreset();
     firstLevel = 4;
     lastLevel = 9;
-    GLuint t = renderIfs();
-    bindOutputTarget(100, 80);
-    drawFinalOutput(t, 100, 80);
-    std::vector<unsigned char> red(100 * 80);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, 100, 80, GL_RED, GL_UNSIGNED_BYTE, red.data());
+    viewOrient = cameraOrient; // looking straight down, as the window settles
+    std::vector<unsigned char> rgb = drawToOutputTarget(renderIfs(), 100, 80);
     glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
-    auto [lo, hi] = std::minmax_element(red.begin(), red.end());
+    auto [lo, hi] = std::minmax_element(rgb.begin(), rgb.end());
     EXPECT_GT(*hi - *lo, 150) << int(*lo) << ".." << int(*hi);
 }

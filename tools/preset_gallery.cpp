@@ -19,16 +19,14 @@ int main(int argc, char** argv) {
     openMainWindow(&argc, argv, width, height);
     perVertex = argc > 1 && std::strcmp(argv[1], "-vertex") == 0;
 
+    viewOrient = cameraOrient; // the view as the window settles it
     presetIndex = 3;
     buildPreset();
     for (presetIndex = 0; presetIndex < presetCount; presetIndex++) {
         xFormList = buildPreset();
-        GLuint texture = renderIfs();
-        bindOutputTarget(width, height);
-        drawFinalOutput(texture, width, height);
         char name[32];
         std::snprintf(name, sizeof name, perVertex ? "preset%d-vertex.ppm" : "preset%d.ppm", presetIndex);
-        writePpm(0, 0, width, height, name);
+        savePpm(drawToOutputTarget(renderIfs(), width, height), width, height, name);
     }
     return 0;
 }

@@ -151,7 +151,7 @@ int main(int argc, char** argv) {
     presetIndex = preset;
     std::vector<xForm> maps = buildPreset(); // also sets the preset's exposure, whose sign picks the mode
     if (!flame.empty()) {
-        flameRead design = readDesign(flame);
+        flameRead design = readDesign(flame, currentDesign());
         if (!design.ok) {
             std::fprintf(stderr, "quorrin-reference: cannot open '%s': %s\n", flame.c_str(),
                          design.error.c_str());

@@ -113,7 +113,7 @@ int main(int argc, char** argv) {
     if (!atomicOpen(probe, output, error)) failed("cannot write '" + output + "': " + error);
     atomicDiscard(probe);
 
-    flameRead design = readDesign(input, name);
+    flameRead design = readDesign(input, currentDesign(), name);
     if (!design.ok) failed("cannot open '" + input + "': " + design.error);
     for (const std::string& note : design.notes)
         std::fprintf(stderr, "quorrin-render: %s: %s\n", input.c_str(), note.c_str());
@@ -140,9 +140,7 @@ int main(int argc, char** argv) {
     GLuint texture = renderIfs();
     glFinish();
     std::fprintf(stderr, "quorrin-render: iterated in %.2f s\n", seconds(start));
-    bindOutputTarget(width, height);
-    drawFinalOutput(texture, width, height);
-    std::vector<unsigned char> rgb = readRgb(0, 0, width, height);
+    std::vector<unsigned char> rgb = drawToOutputTarget(texture, width, height);
     if (!writePng(output, rgb.data(), width, height, flameXml(currentDesign()), error))
         failed("cannot write '" + output + "': " + error);
     std::fprintf(stderr, "quorrin-render: wrote %s in %.2f s\n", output.c_str(), seconds(start));

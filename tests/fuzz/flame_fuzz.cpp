@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    flameRead r = readFlameText(std::string(reinterpret_cast<const char*>(data), size));
+    flameRead r = readFlameText(std::string(reinterpret_cast<const char*>(data), size), design());
     if (r.ok && (r.d.maps.empty() || r.d.maps.size() > 10)) __builtin_trap();
     int fd = memfd_create("design", 0);
     if (fd < 0) return 0;

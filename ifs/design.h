@@ -1,0 +1,71 @@
+// A design: everything that makes a picture, as one plain record (the maps, the rendering settings and
+// the camera pose), and the one table of the scalar rendering settings that the panel, the flame file,
+// undo and the iteration cache all go through. A new setting is a field here and a row in the table.
+#pragma once
+#include "ifs/orientation.h"
+#include "ifs/xform.h"
+#include <string>
+#include <vector>
+
+constexpr int topLevel = 13; // texture levels run from 2^0 to 2^13 texels square
+
+// The rendering settings with the values a process starts from.
+struct renderSettings {
+    vec4 tune = {0.05f, 0.05f, 3.0f, 0.0f}; // tone curve: factor, offset, exponent, "initoff"
+    float bias = 0.0f;
+    float exposure = 1.8f; // its sign also chooses the direct or the negative picture
+    float colorAmount = 0.5f;
+    vec4 texparams = {0.0f, 0.0f, 0.25f, 4.0f}; // plane centre x, y, scale z, and w = 1/z whenever used
+    float initGrey = 1.0f;
+    float initSize = 2.0f;
+    int firstLevel = 5;
+    int lastLevel = 11;
+    int iterPerLevel = 3;
+    int perVertex = 0;
+    int vertexCount = 50;
+    int conserveMass = 0; // the iteration that conserves mass (render/conserving_iteration.h)
+};
+
+struct design {
+    std::string name;
+    std::vector<xForm> maps;
+    bool hasSettings = true; // false for a file without Quorrin's settings: the current ones stay
+    renderSettings settings;
+    bool hasCamera = true; // false when the file gave no view at all
+    cameraPose camera = {{0, 0, 2.5f}, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+};
+
+// One scalar setting: its control in the panel, its place in the flame file, its limits.
+struct settingRow {
+    const char* label;     // the panel's, in the panel's order
+    const char* attribute; // the attribute of <quorrin>; rows that share one are its numbers in order
+    int component;         // this row's place among them
+    float* (*real)(renderSettings&); // a float (a spinner) ...
+    int* (*whole)(renderSettings&);  // ... or a whole number: a spinner, or a checkbox when 0..1
+    int lo, hi;
+    bool iterates; // whether the iterated texture depends on it (the tone curve does not)
+    bool optional; // older files lack it: a missing value keeps the one given, without a note
+};
+
+extern const std::vector<settingRow> settingRows;
+
+// The panel's limits for iterPerLevel: at most the benchmark's longest series, and at most what keeps a
+// frame within the texel work of that many iterations at the start-up levels 5 to 11 (about 4 s on 15
+// cores). Higher last levels therefore allow fewer: 9 at level 12, 2 or 3 at level 13. Beyond these one
+// frame froze the window for minutes.
+constexpr int maxIterPerLevel = 40;
+int iterPerLevelLimit(int first, int last);
+// The upper limit of a whole-number row in s (iterPerLevel's depends on the levels).
+int upperLimit(const settingRow& row, const renderSettings& s);
+
+// Lowers or raises every whole number into its limits, the iterations last; one note for each change.
+std::vector<std::string> limitSettings(renderSettings& s);
+
+// Whether a and b agree in every row (iterationOnly: in the rows the iterated texture depends on).
+bool sameSettings(const renderSettings& a, const renderSettings& b, bool iterationOnly);
+
+// The design on screen now: xFormList, the settings and the camera.
+design currentDesign();
+// Makes it the one on screen: the settings (within their limits, a note for each one changed) and
+// the camera when the design has them, and returns the maps for the caller to put into the panel.
+std::vector<xForm> applyDesign(const design& d, std::vector<std::string>* notes = nullptr);
