@@ -17,47 +17,57 @@ const char* const densityScaleText = " uniform vec4 massScale; float textureDens
                                      "return 0.25*texparams.z*texparams.z/(k.x*k.y*sqrt(k.x*k.y)); }";
 
 struct rewrite {
+    densityText target;
     const char* classic;
     const char* conserving;
 };
 
 const rewrite rewrites[] = {
     // The inverse pass: a read gives the density at p, the write stores it per texture area.
-    {"exp2(texture2D(tex,TXfmPL(p))*20.0)-1.0", "texture2D(tex,TXfmPL(p))*textureDensityScale(p)"},
+    {densityText::inversePass, "exp2(texture2D(tex,TXfmPL(p))*20.0)-1.0",
+     "texture2D(tex,TXfmPL(p))*textureDensityScale(p)"},
     // Texels of next to no mass are dropped (at most 0.001 of the mass a pass), so that empty texels
     // stay exactly empty and the passes can be restricted to where the mass is. Towards the rim the
     // texture's scale underflows, and where a map's inverse meets its singularity (fisheye's at the
     // circle it sends infinity to) the sum is not a number: such texels store nothing. (A cap kept
     // NaN as 1e30 on llvmpipe, and from there it grew to the whole mass: a blank picture.)
-    {"return log2(sum+1.0)*(1.0/20.0);",
+    {densityText::inversePass, "return log2(sum+1.0)*(1.0/20.0);",
      "vec4 stored=sum/max(textureDensityScale(p),1.0e-30); stored=vec4(stored.x<1.0e30?stored.x:0.0,"
      "stored.y<1.0e30?stored.y:0.0,stored.z<1.0e30?stored.z:0.0,stored.w<1.0e30?stored.w:0.0); return "
      "stored*step(1.0e-3,stored);"},
     // The final output tones the density at the plane point it shows, encoded as it always was.
-    {"vec4 t = texture2D(tex,texcoords);",
+    {densityText::finalOutput, "vec4 t = texture2D(tex,texcoords);",
      "vec4 t = "
      "log2(texture2D(tex,texcoords)*massScale*textureDensityScale(vec2(worldCoords.x,-worldCoords.y))"
      "+1.0)*(1.0/20.0);"},
     // A forward mesh carries density per texture area: the map's own area factor times the ratio of
     // the texture's scales at the two ends.
-    {"color=getDensity(PLfmTX(texcoords))*gl_Color;",
+    {densityText::forwardMesh, "color=getDensity(PLfmTX(texcoords))*gl_Color;",
      "color=getDensity(PLfmTX(texcoords))*gl_Color*textureDensityScale(PLfmTX(texcoords))/"
      "textureDensityScale(PLfmTX(onscreen));"},
 };
 
 } // namespace
 
-std::string forDensityStorage(const std::string& text) {
+std::string forDensityStorage(const std::string& text, densityText kind) {
     if (!conserveMass) return text;
     std::string out = text;
     size_t prelude = out.find(glslPrelude);
     if (prelude != std::string::npos) out.insert(prelude + glslPrelude.size(), densityScaleText);
     for (const rewrite& r : rewrites) {
+        if (r.target != kind) continue;
         const std::string from = r.classic, to = r.conserving;
         for (size_t at = 0; (at = out.find(from, at)) != std::string::npos; at += to.size())
             out.replace(at, from.size(), to);
     }
     return out;
+}
+
+std::vector<std::string> missingPatterns(const std::string& text, densityText kind) {
+    std::vector<std::string> missing;
+    for (const rewrite& r : rewrites)
+        if (r.target == kind && text.find(r.classic) == std::string::npos) missing.push_back(r.classic);
+    return missing;
 }
 
 float seedFaceColor(float grey, float edge) {

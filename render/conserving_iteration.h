@@ -29,10 +29,17 @@
 // The internal format of the level textures.
 GLenum levelTextureFormat();
 
+// The shader texts the conserving iteration rewrites.
+enum class densityText { inversePass, finalOutput, forwardMesh };
+
 // A shader text as the current iteration needs it: unchanged for the classic one; for the conserving
 // one the inverse pass's read and write, the final output's read and the forward meshes' density
 // factor work on density per texture area (and the function that converts is added after the prelude).
-std::string forDensityStorage(const std::string& text);
+std::string forDensityStorage(const std::string& text, densityText kind);
+
+// The classic patterns of kind's rewrites that text lacks: none for a text as the renderer writes it.
+// A pattern lost by an edit of a pass's GLSL would otherwise drop its rewrite without a word.
+std::vector<std::string> missingPatterns(const std::string& text, densityText kind);
 
 // The conserving iteration's mass: 200 samples a pixel over the start-up view (5 x 4 plane units), as
 // the reference maker scales its counts, so that the density the renderer shows is the reference's

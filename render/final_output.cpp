@@ -10,19 +10,20 @@
 static GLhandleARB finalOutputPrograms[2];
 static GLint colormodeLocations[2], tuneLocations[2], massScaleLocations[2];
 
+std::string finalOutputFragmentText() {
+    return glslPrelude + "varying vec3 worldCoords; uniform sampler2D tex; uniform float colormode; uniform "
+                         "vec4 tune; void "
+                         "main(void) { vec2 texcoords=TXfmPL(vec2(worldCoords.x,-worldCoords.y)); vec4 t = "
+                         "texture2D(tex,texcoords); vec4 rgba=exp2(t*20.0)-1.0; rgba.w=rgba.r; float "
+                         "a=tune.y*log(1.0+tune.a*rgba.w); float ls=a/rgba.w; rgba.xyz=ls*rgba.xyz; "
+                         "rgba.xyz=pow(abs(rgba.xyz),1.0/tune.z); t=t*tune.x; t=pow(t,tune.z)*tune.x+tune.y; "
+                         "gl_FragColor = "
+                         "t*colormode + (1.0-t)*(1.0-colormode); gl_FragColor.a=t.a; }";
+}
+
 static void buildFinalOutputProgram(int storage) {
     std::string fragment = printShaderCode(
-        "final output",
-        forDensityStorage(
-            glslPrelude +
-            "varying vec3 worldCoords; uniform sampler2D tex; uniform float colormode; uniform "
-            "vec4 tune; void "
-            "main(void) { vec2 texcoords=TXfmPL(vec2(worldCoords.x,-worldCoords.y)); vec4 t = "
-            "texture2D(tex,texcoords); vec4 rgba=exp2(t*20.0)-1.0; rgba.w=rgba.r; float "
-            "a=tune.y*log(1.0+tune.a*rgba.w); float ls=a/rgba.w; rgba.xyz=ls*rgba.xyz; "
-            "rgba.xyz=pow(abs(rgba.xyz),1.0/tune.z); t=t*tune.x; t=pow(t,tune.z)*tune.x+tune.y; "
-            "gl_FragColor = "
-            "t*colormode + (1.0-t)*(1.0-colormode); gl_FragColor.a=t.a; }"));
+        "final output", forDensityStorage(finalOutputFragmentText(), densityText::finalOutput));
     GLhandleARB& finalOutputProgram = finalOutputPrograms[storage];
     finalOutputProgram = buildProgram("varying vec3 worldCoords; void main(void) { worldCoords = vec3( "
                                       "gl_ModelViewMatrix * gl_Vertex ); gl_Position = gl_ProjectionMatrix * "

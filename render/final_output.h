@@ -1,6 +1,10 @@
 #pragma once
 #include <GL/glew.h>
+#include <string>
 #include <vector>
+
+// The final output's fragment shader as written for the classic iteration.
+std::string finalOutputFragmentText();
 
 // Shows a finished level texture on the bound framebuffer (width x height) through the camera pose and
 // the tone curve as they are; negative exposure draws the negative picture. It changes no setting.

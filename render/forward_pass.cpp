@@ -150,16 +150,19 @@ int forwardMeshSide() {
     return std::max(1, std::min(vertexCount, int(side)));
 }
 
-static GLhandleARB buildForwardProgram(const xForm& m) {
+std::string forwardVertexText(const xForm& m) {
     // The density factor is taken at the mesh point's plane position, where the map is applied.
-    std::string vertex = glslPrelude + m.getMapCode() +
-                         "// GLSL Vertex shader:\nvec2 applyMap(vec2 t) {\n\treturn TXfmPL(applyMap" +
-                         m.name +
-                         "(PLfmTX(t)));\n}\nvarying vec4 color; varying vec2 texcoords; void main(void) { "
-                         "texcoords=vec2(gl_Vertex); vec2 onscreen=applyMap(texcoords); "
-                         "color=getDensity(PLfmTX(texcoords))*gl_Color; gl_Position = gl_ProjectionMatrix * "
-                         "gl_ModelViewMatrix * vec4(onscreen,0,1); }";
-    std::string printed = printShaderCode("per-vertex maps", forDensityStorage(vertex));
+    return glslPrelude + m.getMapCode() +
+           "// GLSL Vertex shader:\nvec2 applyMap(vec2 t) {\n\treturn TXfmPL(applyMap" + m.name +
+           "(PLfmTX(t)));\n}\nvarying vec4 color; varying vec2 texcoords; void main(void) { "
+           "texcoords=vec2(gl_Vertex); vec2 onscreen=applyMap(texcoords); "
+           "color=getDensity(PLfmTX(texcoords))*gl_Color; gl_Position = gl_ProjectionMatrix * "
+           "gl_ModelViewMatrix * vec4(onscreen,0,1); }";
+}
+
+static GLhandleARB buildForwardProgram(const xForm& m) {
+    std::string printed =
+        printShaderCode("per-vertex maps", forDensityStorage(forwardVertexText(m), densityText::forwardMesh));
     return buildProgram(printed.c_str(),
                         "varying vec4 color; varying vec2 texcoords; uniform sampler2D tex; void "
                         "main(void) { gl_FragColor = color*texture2D(tex,texcoords); }");

@@ -2,9 +2,14 @@
 // triangle carrying the texels it covers, added into the target.
 #pragma once
 #include "ifs/vectors.h"
+#include <string>
 #include <vector>
 
 void renderForwardMap(int i);
+
+class xForm;
+// The vertex shader that moves the mesh through map m, as written for the classic iteration.
+std::string forwardVertexText(const xForm& m);
 
 // Finds the cells of the bound source that hold density, so that the forward maps drawn next from the
 // same source draw only those (exactly the same picture: the others add zero). Without it, or when
@@ -22,7 +27,6 @@ std::vector<unsigned> stripTriangles(int n, const std::vector<unsigned char>& ce
 // Whether cell (j, k) of the side x side mesh (row k from texture coordinate 0) maps to about the patch
 // its centre's area factor predicts, without a fold: false when a fold or a singularity of the map
 // runs through it, or its image is not finite.
-class xForm;
 bool cellImageIsSound(const xForm& m, int side, int j, int k);
 
 // Tiny triangles cost llvmpipe about a microsecond each, so a frame draws at most this many: at the

@@ -1,8 +1,12 @@
 // The iteration that conserves mass, against what the maps do exactly.
 #include "app/settings.h"
 #include "ifs/ifs_list.h"
+#include "ifs/presets.h"
 #include "ifs/variation.h"
 #include "render/conserving_iteration.h"
+#include "render/final_output.h"
+#include "render/forward_pass.h"
+#include "render/inverse_pass.h"
 #include "render/render_ifs.h"
 #include "shaders/glsl_prelude.h"
 #include "gl_test.h"
@@ -47,13 +51,6 @@ double massOf(const std::vector<float>& d) {
     return sum / double(d.size()); // the texture's area is 1
 }
 
-// Texture area per plane area at plane point (x, y).
-double densityScale(double x, double y) {
-    double ux = texparams.z * (x - texparams.x), uy = texparams.z * (y - texparams.y);
-    double k = (1 + ux * ux) * (1 + uy * uy);
-    return 0.25 * texparams.z * texparams.z / (k * std::sqrt(k));
-}
-
 std::vector<float> render(int level, int iterations) {
     firstLevel = lastLevel = level;
     iterPerLevel = iterations;
@@ -61,6 +58,30 @@ std::vector<float> render(int level, int iterations) {
 }
 
 } // namespace
+
+// Every rewrite finds its pattern in the text it is for, for every preset's maps, and leaves none of
+// them behind: an edit of a pass's GLSL that moved a pattern would otherwise drop its rewrite unseen.
+TEST(ConservingRewrites, FindTheirPatternsInEveryText) {
+    using strings = std::vector<std::string>;
+    const int savedPreset = presetIndex;
+    conserveMass = 1;
+    auto check = [](const std::string& text, densityText kind, const std::string& what) {
+        EXPECT_EQ(missingPatterns(text, kind), strings()) << what;
+        strings all = missingPatterns("", kind);
+        EXPECT_FALSE(all.empty()) << what;
+        EXPECT_EQ(missingPatterns(forDensityStorage(text, kind), kind), all) << what << " keeps a pattern";
+    };
+    check(finalOutputFragmentText(), densityText::finalOutput, "final output");
+    for (presetIndex = 0; presetIndex < presetCount; presetIndex++) {
+        std::vector<xForm> maps = buildPreset();
+        check(inverseFragmentText(maps), densityText::inversePass, "preset " + std::to_string(presetIndex));
+        for (const xForm& m : maps)
+            check(forwardVertexText(m), densityText::forwardMesh,
+                  "preset " + std::to_string(presetIndex) + ", map " + m.name);
+    }
+    conserveMass = 0;
+    presetIndex = savedPreset;
+}
 
 // One pass of a map that turns the plane a quarter and shrinks it to 0.9 against the exact operator:
 // the seed square's image, with the seed's plane density over 0.81, and all of its mass, in both modes.
@@ -88,7 +109,8 @@ TEST_F(ConservingIteration, OnePassIsTheExactOperatorOnASimpleMap) {
                 if (std::fabs(dx) > half || std::fabs(dy) > half) continue;
                 // The preimage of (x, y): turned back and grown by 1 / 0.9.
                 double qx = dy / 0.9, qy = -dx / 0.9;
-                double exact = seedStored * densityScale(qx, qy) / 0.81 / densityScale(x, y);
+                double exact = seedStored * textureDensityScale({float(qx), float(qy)}) / 0.81 /
+                               textureDensityScale({float(x), float(y)});
                 ASSERT_NEAR(once[size_t(k) * n + j], exact, 0.03 * exact) << j << "," << k;
                 checked++;
             }

@@ -33,17 +33,21 @@ TEST_F(Designs, FailuresChangeNothingAndSayWhy) {
 TEST_F(Designs, ASavedDesignOpensAsItWas) {
     presetIndex = 5;
     xFormList = buildPreset();
-    exposure = -1.25f; // an edit after the preset
+    exposure = -1.25f; // edits after the preset
+    conserveMass = 1;
     std::string saved = flameXml(currentDesign()), message;
     std::string path = testing::TempDir() + "quorrin_saved.flame";
     testing::internal::CaptureStdout();
     ASSERT_TRUE(saveDesign(path, message)) << message;
+    conserveMass = 0;
     presetIndex = 1;
     xFormList = buildPreset();
     ASSERT_TRUE(openDesign(path, message)) << message;
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(flameXml(currentDesign()), saved);
     EXPECT_EQ(message, "Opened '" + path + "': 2 maps.");
+    EXPECT_EQ(conserveMass, 1);
+    conserveMass = 0;
 }
 
 // One undo step per finished edit: a typed value, a whole drag, a preset switch; redo puts it back.
@@ -60,6 +64,8 @@ TEST_F(Designs, UndoAndRedoOfFinishedEdits) {
         noteEdits(true);
     }
     noteEdits(false);
+    conserveMass = 1; // ticked
+    noteEdits(false);
     presetIndex = 5; // a switch is one step once the frame has built it
     noteEdits(false);
     displayFrame();
@@ -69,6 +75,9 @@ TEST_F(Designs, UndoAndRedoOfFinishedEdits) {
     ASSERT_TRUE(undoEdit()); // the preset switch
     EXPECT_EQ(presetIndex, 3);
     EXPECT_EQ(panelMaps[0].variationIndex, 3) << "preset 3's first map is swirl";
+    EXPECT_FLOAT_EQ(bias, 0.05f);
+    ASSERT_TRUE(undoEdit()); // the tick
+    EXPECT_EQ(conserveMass, 0);
     EXPECT_FLOAT_EQ(bias, 0.05f);
     ASSERT_TRUE(undoEdit()); // the whole drag
     EXPECT_FLOAT_EQ(bias, biasAtStart);
@@ -81,6 +90,8 @@ TEST_F(Designs, UndoAndRedoOfFinishedEdits) {
     EXPECT_FLOAT_EQ(exposure, 1.5f);
     ASSERT_TRUE(redoEdit());
     ASSERT_TRUE(redoEdit());
+    EXPECT_EQ(conserveMass, 1);
+    ASSERT_TRUE(redoEdit());
     EXPECT_EQ(presetIndex, 5);
     EXPECT_EQ(panelMaps[0].variationIndex, 10);
     EXPECT_FALSE(redoEdit());
@@ -88,4 +99,5 @@ TEST_F(Designs, UndoAndRedoOfFinishedEdits) {
     displayFrame(); // the frame keeps the restored slots instead of building the preset again
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(xFormList.size(), 2u);
+    conserveMass = 0;
 }

@@ -3,6 +3,7 @@
 #include "render/forward_pass.h"
 #include "render/inverse_pass.h"
 #include "render/render_ifs.h"
+#include "shaders/glsl_prelude.h"
 #include "gl_test.h"
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -97,16 +98,6 @@ float blob(float s, float t) {
     return 0.6f * std::exp(-((s - 0.45f) * (s - 0.45f) + (t - 0.55f) * (t - 0.55f)) / 0.03f);
 }
 
-// The prelude's mapping, in float as the shaders compute it.
-float toTexture(float x, float centre) {
-    float u = (x - centre) * texparams.z;
-    return u / std::sqrt(1 + u * u) * 0.5f + 0.5f;
-}
-float toPlane(float s, float centre) {
-    float u = 2 * s - 1;
-    return texparams.w * u / std::sqrt(1 - u * u) + centre;
-}
-
 xForm map(const variation& v, vec2 x, vec2 y, vec2 o, float wvar) {
     return makeMap("0", 0.7f, x, y, o, wvar, v);
 }
@@ -129,7 +120,7 @@ const variation* cpuVariation;
 vec4 cpuSampler(const vec2& q) {
     vec2 x = {q.x * cpuInverse[0].x + q.y * cpuInverse[1].x + cpuInverse[2].x,
               q.x * cpuInverse[0].y + q.y * cpuInverse[1].y + cpuInverse[2].y};
-    double e = cpuPass->sample(toTexture(x.x, texparams.x), toTexture(x.y, texparams.y));
+    double e = cpuPass->sample(texturePoint(x).x, texturePoint(x).y);
     float d = float((std::exp2(20 * e) - 1) / (0.01 + std::fabs(cpuAffineArea * cpuVariation->getArea(q))));
     return {d, d, d, d};
 }
@@ -172,7 +163,7 @@ TEST_F(InversePass, AgreesWithTheCpuForEveryInvertibleVariation) {
         double worst = 0;
         for (int j = 1; j < n - 1; j++)
             for (int i = 1; i < n - 1; i++) {
-                vec2 p = {toPlane((i + 0.5f) / n, texparams.x), toPlane((j + 0.5f) / n, texparams.y)};
+                vec2 p = planePoint((i + 0.5) / n, (j + 0.5) / n);
                 vec4 s = var.sampleInverse({p.x * (1 / m.wvar), p.y * (1 / m.wvar)}, cpuSampler);
                 double expected = std::log2(1 + bias + color.x * s.x) / 20;
                 double got = gpu[(j * n + i) * 4] / 255.0;
@@ -245,11 +236,11 @@ TEST_F(ForwardPass, DensityFactorIsTakenAtThePlanePoint) {
     int close = 0, total = 0;
     for (int j = 2; j < n - 2; j++)
         for (int i = 2; i < n - 2; i++) {
-            vec2 p = {toPlane((i + 0.5f) / n, texparams.x), toPlane((j + 0.5f) / n, texparams.y)};
+            vec2 p = planePoint((i + 0.5) / n, (j + 0.5) / n);
             double r2 = (p.x * p.x + p.y * p.y) / (double(m.wvar) * m.wvar);
             vec2 q = {float(p.x / m.wvar / r2), float(p.y / m.wvar / r2)}; // spherical is its own inverse
             vec2 x = {q.x * inv[0].x + q.y * inv[1].x + inv[2].x, q.x * inv[0].y + q.y * inv[1].y + inv[2].y};
-            double e = pass.sample(toTexture(x.x, texparams.x), toTexture(x.y, texparams.y));
+            double e = pass.sample(texturePoint(x).x, texturePoint(x).y);
             double expected =
                 std::min(1.0, c * e / (0.001 + std::fabs(area * sphericalVariation.getArea(q))));
             if (expected < 0.02) continue; // only where there is something to compare
