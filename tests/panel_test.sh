@@ -6,16 +6,12 @@
 set -u
 quorrin=$1
 source "$(dirname "$0")/window_log.sh"
+source "$(dirname "$0")/panel_rows.sh"
 work=$(mktemp -d)
 trap 'kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
 cd "$work"
 fail() { echo "FAIL: $*"; cp log /tmp/quorrin-panel-test.log 2>/dev/null; exit 1; }
-
-
-# The panel's layout with Dear ImGui's default style: rows of 19 pixels plus 4 of spacing, from 8.
-row() { echo $((8 + 23 * $1 + 9)); }
-PRESET=0 SAVE_IMAGE=4 TEX_X=15 FIT=17 MAP0_VARIATION=27
-FIELD_X=50 PLUS_X=147 BOX_X=17
+MAP0_VARIATION=$(mapRow 0 $VARIATION)
 
 "$quorrin" >log 2>&1 </dev/null &
 pid=$!

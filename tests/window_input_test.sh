@@ -4,14 +4,11 @@
 set -u
 quorrin=$1
 source "$(dirname "$0")/window_log.sh"
+source "$(dirname "$0")/panel_rows.sh"
 work=$(mktemp -d)
 trap 'kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
 cd "$work"
 fail() { echo "FAIL: $*"; cp log /tmp/quorrin-window-input-test.log 2>/dev/null; exit 1; }
-
-row() { echo $((8 + 23 * $1 + 9)); } # rows of the panel with Dear ImGui's default style
-PRESET=0 LASTLEVEL=21 ITER=22 VERTICES=24
-FIELD_X=50 PLUS_X=147
 
 "$quorrin" >log 2>&1 </dev/null &
 pid=$!

@@ -7,11 +7,11 @@ set -u
 quorrin=$1
 reference_tool=$2
 source "$(dirname "$0")/window_log.sh"
+source "$(dirname "$0")/panel_rows.sh"
 work=$(mktemp -d)
 trap 'kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
 cd "$work"
 fail() { echo "FAIL: $*"; cp log /tmp/quorrin-window-view-test.log 2>/dev/null; exit 1; }
-row() { echo $((8 + 23 * $1 + 9)); }
 
 "$quorrin" -q >log 2>&1 </dev/null &
 pid=$!
@@ -67,7 +67,7 @@ sleep 1
 "$reference_tool" --size 100x80 --spp 5 --threads 2 -o reference.ppm >/dev/null 2>&1 || fail "no reference"
 m=$(mark)
 click() { xdotool mousemove --window "$window" "$1" "$2" click 1; }
-click 17 "$(row 3)"
+click $BOX_X "$(row $TUNE_SNR)"
 waitFor "Major Step" "$m"
 sleep 4
 during=$(tail -c +"$((m + 1))" log | grep -c "msec/frame")
@@ -75,16 +75,15 @@ evaluations=$(tail -c +"$((m + 1))" log | grep -c "^SNR=")
 echo "frames drawn in the first seconds of tuning: $during, evaluations: $evaluations"
 [ "$during" -ge 3 ] || fail "the window did not draw while tuning"
 stopAt=$(date +%s.%N)
-click 17 "$(row 3)"
+click $BOX_X "$(row $TUNE_SNR)"
 waitFor "Tuning stopped after" "$m"
 awk -v a="$stopAt" -v b="$(date +%s.%N)" 'BEGIN { printf "untick to stop: %.2f s\n", b - a }'
 xdotool mousemove --window "$window" 262 790
 settle
 
-# A zero weight in map 0 switches off the maps below it: their group headers are drawn dimmed. With
-# "Rendering" folded (row 6), map 0's group starts at row 7 (weight at row 9) and map 1's header is
-# row 17.
-click 100 "$(row 6)"
+# A zero weight in map 0 switches off the maps below it: their group headers are drawn dimmed. The
+# rows below are those of a folded "Rendering".
+click 100 "$(row $RENDERING)"
 xdotool mousemove --window "$window" 262 790
 settle
 # The header names the map's variation: typed 18 (cosine), the header changes; Ctrl+Z puts it back.
@@ -94,9 +93,9 @@ rowShot() {
     shift 2
     import -window "$window" -crop "${width}x19+8+$(($(row "$r") - 9))" +repage "$@"
 }
-headerShot() { rowShot 200 7 "$1"; }
+headerShot() { rowShot 200 "$(mapRow 0 $HEADER folded)" "$1"; }
 headerShot header-swirl.png
-xdotool mousemove --window "$window" 50 "$(row 8)" click 1
+xdotool mousemove --window "$window" $FIELD_X "$(row "$(mapRow 0 $VARIATION folded)")" click 1
 sleep 0.3
 xdotool key ctrl+a type --delay 50 18
 xdotool key Return
@@ -110,9 +109,9 @@ settle
 headerShot header-back.png
 [ "$(differ header-swirl.png header-back.png)" = "0" ] || fail "Ctrl+Z did not bring back swirl's header"
 
-bright() { rowShot 200 17 -colorspace gray -format '%[fx:mean]' info:; }
+bright() { rowShot 200 "$(mapRow 1 $HEADER folded)" -colorspace gray -format '%[fx:mean]' info:; }
 before=$(bright)
-xdotool mousemove --window "$window" 50 "$(row 9)" click --repeat 2 --delay 80 1 # a double click types
+xdotool mousemove --window "$window" $FIELD_X "$(row "$(mapRow 0 $WEIGHT folded)")" click --repeat 2 --delay 80 1 # a double click types
 sleep 0.3
 xdotool key ctrl+a type --delay 50 0
 xdotool key Return
@@ -131,11 +130,11 @@ settle
 [ "$(bright)" = "$after" ] || fail "Ctrl+Y did not redo it: $(bright)"
 
 # A preset switch is one step: Ctrl+Z brings back the preset field as it was.
-field() { rowShot 130 0 "$1"; }
+field() { rowShot 130 $PRESET "$1"; }
 xdotool mousemove --window "$window" 262 790
 sleep 0.5
 field preset-before.png
-click 147 "$(row 0)"
+click $PLUS_X "$(row $PRESET)"
 xdotool mousemove --window "$window" 262 790
 settle
 field preset-after.png
@@ -147,9 +146,9 @@ field preset-undone.png
 [ "$(differ preset-before.png preset-undone.png)" = "0" ] || fail "Ctrl+Z did not undo the preset switch"
 
 # A drag on a value is one step too.
-field2() { rowShot 130 10 "$1"; } # map 0 "Scale"
+field2() { rowShot 130 "$(mapRow 0 $SCALE folded)" "$1"; }
 field2 undragged-before.png
-xdotool mousemove --window "$window" 120 "$(row 10)" mousedown 1 mousemove_relative 40 0 mousemove_relative 40 0 mouseup 1
+xdotool mousemove --window "$window" 120 "$(row "$(mapRow 0 $SCALE folded)")" mousedown 1 mousemove_relative 40 0 mousemove_relative 40 0 mouseup 1
 xdotool mousemove --window "$window" 262 790
 settle
 field2 dragged.png
