@@ -64,14 +64,3 @@ bool saveDesign(const std::string& path, std::string& message) {
     std::fflush(stdout);
     return true;
 }
-
-bool savePicturePng(const std::vector<unsigned char>& rgb, int width, int height, const std::string& path) {
-    std::string error;
-    if (!writePng(path, rgb.data(), width, height, flameXml(currentDesign()), error)) {
-        errorLine("Could not write PNG image '%s': %s; the image is not saved.\n", path.c_str(),
-                  error.c_str());
-        return false;
-    }
-    std::printf("Saved PNG image with its design to '%s'...\n", path.c_str());
-    return true;
-}

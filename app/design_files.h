@@ -14,6 +14,3 @@ bool openDesign(const std::string& path, std::string& message);
 
 // Saves the design on screen as a flame file.
 bool saveDesign(const std::string& path, std::string& message);
-
-// Saves a picture (RGB, bottom row first) as a PNG carrying the design on screen.
-bool savePicturePng(const std::vector<unsigned char>& rgb, int width, int height, const std::string& path);

@@ -3,6 +3,7 @@
 #include "app/console.h"
 #include "app/design_files.h"
 #include "app/panel.h"
+#include "app/save_image.h"
 #include "app/tuning_run.h"
 #include "app/undo.h"
 #include "app/settings.h"
@@ -18,6 +19,7 @@
 #include "render/render_target.h"
 #include <GL/glew.h>
 #include <GL/freeglut.h>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -92,17 +94,15 @@ static void serveStopRequest() {
     std::exit(0);
 }
 
-// "Save Image", first the raw last level; false when there is none, and then nothing is saved.
-static bool saveTexture(GLuint T) {
+// "Save Image"'s texture: the raw last level; false when there is none, and then nothing is saved.
+static bool readSavedTexture(GLuint T, rgbPicture& texture) {
     if (!T) {
         errorLine("Nothing saved: the first level (%d) is above the last (%d), so nothing was rendered.\n",
                   firstLevel, lastLevel);
         return false;
     }
-    int n = 1 << lastLevel;
-    char name[32];
-    std::snprintf(name, sizeof name, "tex%03d.ppm", imageCounter);
-    savePpm(levelTextureRgb(T, lastLevel), n, n, name);
+    texture.width = texture.height = 1 << lastLevel;
+    texture.rgb = levelTextureRgb(T, lastLevel);
     return true;
 }
 
@@ -156,7 +156,8 @@ void displayFrame() {
     }
 
     GLuint T = iterateIfChanged();
-    bool savingImage = saveImage && saveTexture(T);
+    rgbPicture savedTexture;
+    bool savingImage = saveImage && readSavedTexture(T, savedTexture);
     if (saveImage) {
         saveImage = 0;
         panelNeedsRefresh = true;
@@ -176,19 +177,19 @@ void displayFrame() {
         }
     }
 
+    int width = glutGet(GLUT_WINDOW_WIDTH), height = glutGet(GLUT_WINDOW_HEIGHT);
     if (savingImage) {
         measured = false; // the output target is now the image's
-        int n = 1 << lastLevel;
-        std::vector<unsigned char> rgb = drawToOutputTarget(T, n, n);
-        char name[32];
-        std::snprintf(name, sizeof name, "image%03d.ppm", imageCounter);
-        savePpm(rgb, n, n, name);
-        std::snprintf(name, sizeof name, "image%03d.png", imageCounter++);
-        savePicturePng(rgb, n, n, name);
+        // The picture as the window frames it, at the window's size.
+        rgbPicture picture;
+        picture.width = std::max(width, 1);
+        picture.height = std::max(height, 1);
+        picture.rgb = drawToOutputTarget(T, picture.width, picture.height);
+        saveImageFiles(savedTexture, picture, panelStatus);
+        panelNeedsRefresh = true;
     }
 
     glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
-    int width = glutGet(GLUT_WINDOW_WIDTH), height = glutGet(GLUT_WINDOW_HEIGHT);
     // A window larger than GL can draw into is being made smaller by the reshape; until then it is
     // not drawn into at all. The driver sizes its buffers at the first draw after a swap, so the
     // check comes right before it.

@@ -92,6 +92,8 @@ bool rollout(const char* label) { return ImGui::CollapsingHeader(label, ImGuiTre
 
 } // namespace controls
 
+std::string panelStatus = "A flame file, or a PNG that Quorrin saved; relative to the working folder.";
+
 static void drawControls() {
     using namespace controls;
     intSpinner("Preset", presetIndex, 0, presetCount - 1);
@@ -164,13 +166,11 @@ static void drawControls() {
     }
     if (rollout("Design file")) {
         static char path[1024] = "design.flame";
-        static std::string status =
-            "A flame file, or a PNG that Quorrin saved; relative to the working folder.";
         ImGui::InputText("File", path, sizeof path);
-        if (ImGui::Button("Open") && openDesign(path, status)) changed = true;
+        if (ImGui::Button("Open") && openDesign(path, panelStatus)) changed = true;
         ImGui::SameLine();
-        if (ImGui::Button("Save")) saveDesign(path, status);
-        ImGui::TextWrapped("%s", status.c_str());
+        if (ImGui::Button("Save")) saveDesign(path, panelStatus);
+        ImGui::TextWrapped("%s", panelStatus.c_str());
     }
 }
 

@@ -15,5 +15,10 @@ void togglePanel();
 
 // Asks for a frame of the main window, from whichever window is current.
 void redrawMain();
+// The panel's status line, under the design file's controls: what was last opened or saved, or why it
+// was not.
+#include <string>
+extern std::string panelStatus;
+
 // Whether a panel control is being dragged or typed into: its edit is not finished.
 bool panelBusy();

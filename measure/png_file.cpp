@@ -37,7 +37,7 @@ void plainFree(png_structp, png_voidp p) { std::free(p); }
 } // namespace
 
 bool writePng(const std::string& path, const unsigned char* rgb, int width, int height,
-              const std::string& text, std::string& error) {
+              const std::string& text, std::string& error, bool* taken) {
     std::string pngError;
     bool ok = writeAtomically(
         path,
@@ -50,6 +50,7 @@ bool writePng(const std::string& path, const unsigned char* rgb, int width, int 
             }
             if (setjmp(png_jmpbuf(png))) {
                 png_destroy_write_struct(&png, &info);
+                if (errno) pngError.clear(); // a failed write: the system's reason says more than libpng's
                 return false;
             }
             png_init_io(png, file);
@@ -70,7 +71,7 @@ bool writePng(const std::string& path, const unsigned char* rgb, int width, int 
             png_destroy_write_struct(&png, &info);
             return std::ferror(file) == 0;
         },
-        error);
+        error, taken);
     if (!ok && !pngError.empty()) error = pngError;
     return ok;
 }

@@ -7,9 +7,10 @@
 extern const char* const pngDesignKey;
 
 // Writes rgb (width x height triples, bottom row first as GL reads) whole or not at all, with text under
-// pngDesignKey when it is not empty; false with the reason in error.
+// pngDesignKey when it is not empty; false with the reason in error. Given taken, only a free name is
+// written (see writeAtomically).
 bool writePng(const std::string& path, const unsigned char* rgb, int width, int height,
-              const std::string& text, std::string& error);
+              const std::string& text, std::string& error, bool* taken = nullptr);
 
 // The design text of a PNG file: false with the reason in error when the file is not a PNG or has none.
 bool readPngDesign(const std::string& path, std::string& text, std::string& error);

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <vector>
 
-bool writePpmRaster(const unsigned char* rgb, int width, int height, const char* filename,
-                    std::string& error) {
+bool writePpmRaster(const unsigned char* rgb, int width, int height, const char* filename, std::string& error,
+                    bool* taken) {
     return writeAtomically(
         filename,
         [&](std::FILE* file) {
@@ -16,7 +16,7 @@ bool writePpmRaster(const unsigned char* rgb, int width, int height, const char*
             for (int i = height - 1; ok && i >= 0; i--) ok = std::fwrite(rgb + row * i, 1, row, file) == row;
             return ok;
         },
-        error);
+        error, taken);
 }
 
 bool writePpm(int x, int y, int width, int height, const char* filename) {

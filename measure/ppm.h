@@ -10,5 +10,6 @@ bool writePpm(int x, int y, int width, int height, const char* filename);
 bool savePpm(const std::vector<unsigned char>& rgb, int width, int height, const char* filename);
 
 // The same for a raster already in memory (bottom row first, RGB bytes). On failure error says why.
-bool writePpmRaster(const unsigned char* rgb, int width, int height, const char* filename,
-                    std::string& error);
+// Given taken, only a free name is written (see writeAtomically).
+bool writePpmRaster(const unsigned char* rgb, int width, int height, const char* filename, std::string& error,
+                    bool* taken = nullptr);

@@ -7,6 +7,7 @@ set -u
 bin=$1
 source=$2
 source "$source/tests/window_log.sh"
+source "$source/tests/panel_rows.sh"
 work=$(mktemp -d)
 pid=
 trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
@@ -75,11 +76,11 @@ waitFor "msec/frame" 0
 grep -q "Opened '.*preset3.flame': 3 maps" log || fail "the window did not open the file"
 window=$(xdotool search --sync --name '^Quorrin$' | head -1)
 m=$(mark)
-xdotool mousemove --window "$window" 17 $((8 + 23 * 4 + 9)) click 1 # "Save Image"
+xdotool mousemove --window "$window" $BOX_X "$(row $SAVE_IMAGE)" click 1
 waitFor "Saved PNG image with its design to 'image001.png'" "$m"
 kill "$pid"
 pid=
-render image001.png -o headless.png --size 2048x2048 || fail "render of the saved image: $(cat err)"
+render image001.png -o headless.png --size 1000x800 || fail "render of the saved image: $(cat err)"
 diff=$(compare -metric AE image001.png headless.png null: 2>&1)
 echo "pixels that differ between the window's saved image and the headless render: $diff"
 [ "$diff" = "0" ] || fail "the headless renderer does not draw what the window drew"

@@ -2,7 +2,8 @@
 # The panel driven as a user drives it, with synthetic clicks and keys on the test display: its labels
 # show, "Fit texture to attractor" moves tex X, "Preset" + and a typed value switch presets (a typed 9
 # clamps to 6), a map's "Variation" typed 18 makes that map cosine (drawn by the forward pass), "Save
-# Image" writes the pair and unticks, and the wheel scrolls the panel.
+# Image" writes the texture and the picture without replacing an earlier one and unticks, and the wheel
+# scrolls the panel.
 set -u
 quorrin=$1
 source "$(dirname "$0")/window_log.sh"
@@ -13,6 +14,7 @@ cd "$work"
 fail() { echo "FAIL: $*"; cp log /tmp/quorrin-panel-test.log 2>/dev/null; exit 1; }
 MAP0_VARIATION=$(mapRow 0 $VARIATION)
 
+echo "an earlier run's picture" >image001.png
 "$quorrin" >log 2>&1 </dev/null &
 pid=$!
 waitFor "msec/frame" 0
@@ -64,13 +66,16 @@ typeInto $FIELD_X "$(row $MAP0_VARIATION)" 18
 waitFor "per-vertex maps" "$m"
 tail -c +"$((m + 1))" log | grep -q "cosh(t.y)" || fail "the forward program is not cosine's"
 
-# "Save Image": the pair is written in the next frame, and the box shows unticked again.
+# "Save Image": the texture and the picture are written in the next frame, numbered after the earlier
+# run's image001.png, which stays; the picture at the window's size; the box shows unticked again.
 shot before.png
 m=$(mark)
 click $BOX_X "$(row $SAVE_IMAGE)"
-waitFor "Saved PPM image to 'image001.ppm'" "$m"
-grep -q "Saved PPM image to 'tex001.ppm'" log || fail "no texture image"
-[ "$(head -c 15 image001.ppm | head -2 | tail -1)" = "2048 2048" ] || fail "image001.ppm is not 2048 x 2048"
+waitFor "Saved PNG image with its design to 'image002.png'" "$m"
+grep -q "Saved PPM image to 'tex002.ppm'" log || fail "no texture image"
+[ "$(cat image001.png)" = "an earlier run's picture" ] || fail "the earlier image001.png was replaced"
+[ "$(head -c 15 tex002.ppm | head -2 | tail -1)" = "2048 2048" ] || fail "tex002.ppm is not 2048 x 2048"
+[ "$(head -c 15 image002.ppm | head -2 | tail -1)" = "1000 800" ] || fail "image002.ppm is not the window's 1000 x 800"
 xdotool mousemove --window "$window" 262 790 # off the box, so it is not drawn hovered
 sleep 1
 shot after.png
