@@ -4,6 +4,7 @@
 #include "ifs/flame_file.h"
 #include "measure/png_file.h"
 #include <cstdio>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -35,6 +36,8 @@ flameRead readDesign(const std::string& path, const design& defaults, const std:
     return {};
 }
 
+std::string designPath;
+
 bool openDesign(const std::string& path, std::string& message) {
     flameRead r = readDesign(path, currentDesign());
     if (!r.ok) {
@@ -43,6 +46,7 @@ bool openDesign(const std::string& path, std::string& message) {
         return false;
     }
     showDesign(applyDesign(r.d, &r.notes));
+    designPath = path;
     message = "Opened '" + path + "': " + std::to_string(r.d.maps.size()) + " maps" +
               (r.notes.empty() ? "" : ", " + std::to_string(r.notes.size()) + " changes (see the console)") +
               (r.d.hasSettings ? "" : "; not a Quorrin file, so the rendering settings stay") + ".";
@@ -59,8 +63,24 @@ bool saveDesign(const std::string& path, std::string& message) {
         errorLine("%s\n", message.c_str());
         return false;
     }
+    designPath = path;
     message = "Saved the design to '" + path + "'.";
     std::printf("%s\n", message.c_str());
     std::fflush(stdout);
     return true;
+}
+
+bool saveDesignChecked(const std::string& path, std::string& message) {
+    static std::string confirming; // the path whose replacement the last press asked about
+    struct stat st;
+    bool another = path != designPath && stat(path.c_str(), &st) == 0;
+    if (another && path != confirming) {
+        confirming = path;
+        message = "'" + path + "' is another file; Save again to replace it.";
+        std::printf("%s\n", message.c_str());
+        std::fflush(stdout);
+        return false;
+    }
+    confirming.clear();
+    return saveDesign(path, message);
 }

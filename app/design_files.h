@@ -14,3 +14,10 @@ bool openDesign(const std::string& path, std::string& message);
 
 // Saves the design on screen as a flame file.
 bool saveDesign(const std::string& path, std::string& message);
+
+// The file the design on screen was last opened from or saved to; "" for none.
+extern std::string designPath;
+
+// The panel's Save: saveDesign, except that a file which exists and is not designPath is replaced only
+// by a second press for the same path; the first says so in message and writes nothing.
+bool saveDesignChecked(const std::string& path, std::string& message);

@@ -166,10 +166,15 @@ static void drawControls() {
     }
     if (rollout("Design file")) {
         static char path[1024] = "design.flame";
-        ImGui::InputText("File", path, sizeof path);
-        if (ImGui::Button("Open") && openDesign(path, panelStatus)) changed = true;
+        static std::string shownPath; // the field follows the design's file whenever that changes
+        if (designPath != shownPath) {
+            shownPath = designPath;
+            std::snprintf(path, sizeof path, "%s", designPath.c_str());
+        }
+        bool entered = ImGui::InputText("File", path, sizeof path, ImGuiInputTextFlags_EnterReturnsTrue);
+        if ((ImGui::Button("Open") || entered) && openDesign(path, panelStatus)) changed = true;
         ImGui::SameLine();
-        if (ImGui::Button("Save")) saveDesign(path, panelStatus);
+        if (ImGui::Button("Save")) saveDesignChecked(path, panelStatus);
         ImGui::TextWrapped("%s", panelStatus.c_str());
     }
 }

@@ -4,6 +4,7 @@
 #include <pugixml.hpp>
 #include <algorithm>
 #include <cerrno>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -34,15 +35,17 @@ std::string numbers(std::initializer_list<double> values) {
     return s;
 }
 
-// Whole-text numbers only, finite as floats; false for anything else.
+// Whole-text numbers only, finite as floats (subnormal ones included); false for anything else.
 bool parseNumbers(const char* text, float* out, int count) {
+    // Halfway between the largest float and the next power of two: what lies below rounds to a finite
+    // float, so every finite float written with nine digits reads back.
+    constexpr double floatOverflow = 3.4028235677973366e38;
     const char* p = text;
     for (int i = 0; i < count; i++) {
         char* end = nullptr;
-        errno = 0;
-        double v = std::strtod(p, &end);
-        if (end == p || errno == ERANGE || !std::isfinite(v) || std::fabs(v) > 3.0e38) return false;
-        out[i] = float(v);
+        double v = std::strtod(p, &end); // an underflow gives the nearest subnormal or zero, as wanted
+        if (end == p || !(std::fabs(v) < floatOverflow)) return false;
+        out[i] = std::fabs(v) > FLT_MAX ? std::copysign(FLT_MAX, float(v > 0 ? 1 : -1)) : float(v);
         p = end;
     }
     while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r') p++;

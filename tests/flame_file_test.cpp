@@ -2,6 +2,8 @@
 #include "ifs/flame_file.h"
 #include "ifs/presets.h"
 #include <gtest/gtest.h>
+#include <cfloat>
+#include <cmath>
 #include <fstream>
 #include <string>
 
@@ -146,6 +148,36 @@ TEST(FlameFile, EveryPresetComesBackExactly) {
         }
         EXPECT_EQ(flameXml(r.d), flameXml(d)); // every setting and the camera, through the text
     }
+}
+
+// Every finite float comes back as written: the largest, the smallest subnormal, and on either side.
+TEST(FlameFile, ExtremeNumbersComeBackExactly) {
+    const float values[] = {3e38f, FLT_MAX, -FLT_MAX, 1e-45f, -1e-40f, FLT_MIN};
+    design d;
+    for (float v : values) {
+        xForm m;
+        m.weight = std::fabs(v) > 0 ? std::fabs(v) : 1.0f;
+        m.X = {v, -v};
+        m.O = {v, 0.5f};
+        m.wvar = v;
+        d.maps.push_back(m);
+    }
+    flameRead r = readFlameText(flameXml(d), design());
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_EQ(r.d.maps.size(), d.maps.size()) << testing::PrintToString(r.notes);
+    for (size_t i = 0; i < d.maps.size(); i++) {
+        EXPECT_EQ(r.d.maps[i].weight, d.maps[i].weight) << values[i];
+        EXPECT_EQ(r.d.maps[i].X.x, values[i]);
+        EXPECT_EQ(r.d.maps[i].X.y, -values[i]);
+        EXPECT_EQ(r.d.maps[i].wvar, values[i]);
+    }
+    // Numbers beyond a float, and a double's subnormal that a float holds as zero.
+    EXPECT_FALSE(
+        readFlameText(flame("<xform weight=\"1\" coefs=\"3.5e38 0 0 1 0 0\" linear=\"1\"/>"), design()).ok);
+    flameRead tiny =
+        readFlameText(flame("<xform weight=\"1\" coefs=\"1e-320 0 0 1 0 0\" linear=\"1\"/>"), design());
+    ASSERT_TRUE(tiny.ok) << tiny.error;
+    EXPECT_EQ(tiny.d.maps[0].X.x, 0.0f);
 }
 
 TEST(FlameFile, FilesThatAreNotFlames) {

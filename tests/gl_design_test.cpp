@@ -8,7 +8,9 @@
 #include "ifs/presets.h"
 #include "gl_test.h"
 #include <gtest/gtest.h>
+#include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 using Designs = GlTest;
@@ -48,6 +50,30 @@ TEST_F(Designs, ASavedDesignOpensAsItWas) {
     EXPECT_EQ(message, "Opened '" + path + "': 2 maps.");
     EXPECT_EQ(conserveMass, 1);
     conserveMass = 0;
+}
+
+// The panel's Save replaces the design's own file at once, any other file only when pressed twice.
+TEST_F(Designs, SavingOverAnotherFileAsksFirst) {
+    presetIndex = 3;
+    xFormList = buildPreset();
+    std::string mine = testing::TempDir() + "quorrin_mine.flame",
+                other = testing::TempDir() + "quorrin_other.flame";
+    std::string fresh = testing::TempDir() + "quorrin_fresh.flame", message;
+    std::remove(fresh.c_str());
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(saveDesign(mine, message)) << message;
+    std::ofstream(other) << "another design";
+    ASSERT_TRUE(openDesign(mine, message)) << message;
+    EXPECT_EQ(designPath, mine);
+    EXPECT_TRUE(saveDesignChecked(mine, message)) << message;
+    EXPECT_FALSE(saveDesignChecked(other, message));
+    EXPECT_EQ(message, "'" + other + "' is another file; Save again to replace it.");
+    std::ifstream in(other);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "another design");
+    EXPECT_TRUE(saveDesignChecked(other, message)) << message;
+    EXPECT_EQ(designPath, other);
+    EXPECT_TRUE(saveDesignChecked(fresh, message)) << message; // a new file needs no second press
+    testing::internal::GetCapturedStdout();
 }
 
 // One undo step per finished edit: a typed value, a whole drag, a preset switch; redo puts it back.
