@@ -4,6 +4,7 @@
 #include "app/settings.h"
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 
 GLhandleARB buildProgram(const char* vertexSource, const char* fragmentSource) {
     if (!glUseProgramObjectARB) {
@@ -50,10 +51,12 @@ void fatalErrorPause(const std::string& message) {
     errorLine("%s\n", message.c_str());
     std::printf("\n");
     std::fflush(stdout);
-    std::printf("Press ENTER to quit ");
-    std::fflush(stdout);
-    // End of input ends the wait too, so a closed or piped input never hangs here.
-    for (int c; (c = std::getchar()) != '\n' && c != EOF;) {
+    // Only a person at a terminal is asked; a script or a pipe gets the status at once.
+    if (isatty(0)) {
+        std::printf("Press ENTER to quit ");
+        std::fflush(stdout);
+        for (int c; (c = std::getchar()) != '\n' && c != EOF;) {
+        }
     }
     std::exit(1);
 }

@@ -41,7 +41,7 @@ cmp -s a.ppm b.ppm || fail "the reference of preset3.flame is not preset 3's"
 # Clear refusals.
 "$bin/quorrin-render" --help | grep -q "^Usage: quorrin-render" || fail "--help"
 for args in "" "r.png" "--size 0x10 r.png -o x.png" "--levels 5..3 r.png -o x.png" "--iter 99 r.png -o x.png" \
-    "--bogus"; do
+    "--bogus" "r.png -o x.jpg"; do
     # shellcheck disable=SC2086
     render $args
     [ $? -eq 2 ] || fail "'$args' did not end with status 2"
@@ -51,6 +51,10 @@ render broken.flame -o x.png && fail "a broken file rendered"
 grep -q "cannot open 'broken.flame': not an XML file" err || fail "broken: $(cat err)"
 render r.png -o /nonexistent-folder/x.png && fail "an unwritable output rendered"
 grep -q "cannot write '/nonexistent-folder/x.png'" err || fail "unwritable: $(cat err)"
+# Settings beyond the window's limits are lowered as the window lowers them, and said so.
+render r.png -o big.png --size 40x30 --levels 0..13 --iter 40 || fail "levels 0..13: $(cat err)"
+grep -q '"iter/level" 40 is beyond its limits; lowered to 2 (the most for levels 0..13 in one frame)' err ||
+    fail "the iterations were not limited: $(cat err)"
 
 # Another renderer of the format draws the same attractor in the same place. Compared by shape, not
 # tone, since the two renderers tone and filter differently. Measured: rank correlation 0.92 and 76 % of

@@ -52,6 +52,30 @@ TEST_F(Designs, ASavedDesignOpensAsItWas) {
     conserveMass = 0;
 }
 
+// A file cannot ask for more than the panel allows: a frame of levels 0..13 at 40 iterations took
+// minutes with the window frozen.
+TEST_F(Designs, AHeavyFileOpensWithinThePanelsLimits) {
+    presetIndex = 3;
+    design heavy = currentDesign();
+    heavy.maps = buildPreset();
+    heavy.settings.firstLevel = 0;
+    heavy.settings.lastLevel = 13;
+    heavy.settings.iterPerLevel = 40;
+    heavy.settings.vertexCount = 5000;
+    std::string path = testing::TempDir() + "quorrin_heavy.flame", message;
+    std::ofstream(path) << flameXml(heavy);
+    const renderSettings before = rendering;
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(openDesign(path, message)) << message;
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(lastLevel, 13);
+    EXPECT_EQ(iterPerLevel, iterPerLevelLimit(0, 13));
+    EXPECT_EQ(vertexCount, before.vertexCount); // beyond what a file may hold: refused, with a note
+    EXPECT_NE(message.find("2 changes"), std::string::npos) << message;
+    EXPECT_NE(out.find("\"iter/level\" 40 is beyond its limits; lowered to"), std::string::npos) << out;
+    rendering = before;
+}
+
 // The panel's Save replaces the design's own file at once, any other file only when pressed twice.
 TEST_F(Designs, SavingOverAnotherFileAsksFirst) {
     presetIndex = 3;

@@ -35,7 +35,7 @@ TEST_F(BuildProgram, LinksAShaderThatUsesThePreludeAndAFloatCast) {
     EXPECT_NE(program, 0u);
 }
 
-TEST(BuildProgramDeathTest, CompileFailureReportsTheWholeSourceAndEndsAtEndOfInput) {
+TEST(BuildProgramDeathTest, CompileFailureReportsTheWholeSourceAndWaitsForNoInputWithoutATerminal) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
@@ -44,7 +44,7 @@ TEST(BuildProgramDeathTest, CompileFailureReportsTheWholeSourceAndEndsAtEndOfInp
         },
         testing::ExitedWithCode(1),
         "ERROR - Could not build GLSL shader: #version 120\n(.|\n)*void main\\(void\\) \\{ this is not glsl; "
-        "\\}\n\nERROR LOG:\n(.|\n)+\n\nPress ENTER to quit $");
+        "\\}\n\nERROR LOG:\n(.|\n)+\n\n$"); // the tests' input is not a terminal
 }
 
 TEST(BuildProgramDeathTest, LinkFailureNamesBothSources) {

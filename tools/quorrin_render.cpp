@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <strings.h>
 #include <unistd.h>
 #include <vector>
 
@@ -30,7 +31,8 @@ const char* const usage =
     "  -o OUT.png            the picture to write (required)\n"
     "  --size WxH            picture size (default 1000x800, the window's)\n"
     "  --levels FIRST..LAST  texture levels, 0 to 13 (default: the design's)\n"
-    "  --iter N              iterations per level, 1 to 40 (default: the design's)\n"
+    "  --iter N              iterations per level, 1 to 40 (default: the design's), at most what the\n"
+    "                        window allows for the levels (a note says when it is lowered)\n"
     "  --vertex              draw every map with the forward (per-vertex) method\n"
     "  --name NAME           the flame of that name, in a file with several\n"
     "  --help                this text\n";
@@ -106,6 +108,11 @@ int main(int argc, char** argv) {
     }
     if (input.empty()) bad("no design file given");
     if (output.empty()) bad("no output given: -o OUT.png");
+    auto endsWith = [&](const char* e) {
+        size_t n = std::strlen(e);
+        return output.size() >= n && strcasecmp(output.c_str() + output.size() - n, e) == 0;
+    };
+    if (!endsWith(".png")) bad("the picture is a PNG: -o needs a name ending in .png, not '" + output + "'");
 
     // The output is checked before the render, not after it.
     std::string error;
@@ -125,13 +132,18 @@ int main(int argc, char** argv) {
         failed("--size " + std::to_string(width) + "x" + std::to_string(height) + " is beyond this GL's " +
                std::to_string(largest));
 
-    xFormList = applyDesign(design.d);
+    std::vector<std::string> limited;
+    xFormList = applyDesign(design.d, &limited);
     if (first >= 0) {
         firstLevel = first;
         lastLevel = last;
     }
     if (iterations) iterPerLevel = iterations;
     if (vertex) perVertex = 1;
+    // The window's limits, whatever the file or the options ask: a frame of levels 0..13 at 40
+    // iterations takes minutes and gigabytes.
+    for (const std::string& note : limitSettings(rendering)) limited.push_back(note);
+    for (const std::string& note : limited) std::fprintf(stderr, "quorrin-render: %s\n", note.c_str());
 
     quietConsole = true; // a batch tool: the generated shaders are printed only when one fails to build
     auto start = std::chrono::steady_clock::now();
