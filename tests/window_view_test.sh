@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The view and the console as a user meets them: "-q" keeps the shaders off the console, "r" brings back
 # the start-up view after flying, the wheel moves the eye, "h" hides and shows the panel, a tuning run
-# lets the window draw and stops when unticked, and a map that a zero weight above switches off is
-# drawn dimmed.
+# lets the window draw and stops when unticked or at a tap of ESC (which then does not quit), and a map
+# that a zero weight above switches off is drawn dimmed.
 set -u
 quorrin=$1
 reference_tool=$2
@@ -78,6 +78,17 @@ stopAt=$(date +%s.%N)
 click $BOX_X "$(row $TUNE_SNR)"
 waitFor "Tuning stopped after" "$m"
 awk -v a="$stopAt" -v b="$(date +%s.%N)" 'BEGIN { printf "untick to stop: %.2f s\n", b - a }'
+xdotool mousemove --window "$window" 262 790
+settle
+
+# A tap of ESC during a run stops it and keeps the program; only a second ESC would quit.
+m=$(mark)
+click $BOX_X "$(row $TUNE_SNR)"
+waitFor "Major Step" "$m"
+xdotool mousemove --window "$window" 600 400 key Escape
+waitFor "Tuning stopped by ESC; the best settings stay. ESC again quits." "$m"
+sleep 2
+kill -0 "$pid" 2>/dev/null || fail "ESC during a tuning run quit the program"
 xdotool mousemove --window "$window" 262 790
 settle
 
