@@ -23,6 +23,28 @@ constexpr int viewWidth = 1000, viewHeight = 800;
 constexpr double planeZ = 0.5;
 constexpr size_t maxFlameBytes = 64u << 20;
 
+// A value from the file as a note shows it: control characters escaped (a name must not drive the
+// terminal), and cut after 40 characters.
+std::string shown(const char* value) {
+    std::string s;
+    size_t n = 0;
+    for (const char* c = value; *c; c++, n++) {
+        if (n == 40) return s + "... (" + std::to_string(std::strlen(value)) + " characters)";
+        unsigned char u = *c;
+        if (u < 32 || u == 127) {
+            char e[8];
+            std::snprintf(e, sizeof e, "\\x%02x", u);
+            s += e;
+        } else {
+            s += *c;
+        }
+    }
+    return s;
+}
+
+// Notes past this many are counted, not listed: a file of a million unknown attributes is one line.
+constexpr size_t maxNotes = 30;
+
 std::string number(double v) {
     char text[32];
     std::snprintf(text, sizeof text, "%.9g", v + 0.0); // nine digits give a float back exactly; no "-0"
@@ -85,12 +107,12 @@ void readMaps(const pugi::xml_node& flame, flameRead& r) {
         std::string where = "map " + std::to_string(index) + ": ";
         float weight = 0, coefs[6];
         if (!parseNumbers(x.attribute("weight").value(), &weight, 1) || !(weight > 0)) {
-            r.notes.push_back(where + "its weight '" + x.attribute("weight").value() +
+            r.notes.push_back(where + "its weight '" + shown(x.attribute("weight").value()) +
                               "' is not a positive number; the map is dropped");
             continue;
         }
         if (!parseNumbers(x.attribute("coefs").value(), coefs, 6)) {
-            r.notes.push_back(where + "its coefs '" + x.attribute("coefs").value() +
+            r.notes.push_back(where + "its coefs '" + shown(x.attribute("coefs").value()) +
                               "' are not six finite numbers; the map is dropped");
             continue;
         }
@@ -109,14 +131,15 @@ void readMaps(const pugi::xml_node& flame, flameRead& r) {
             if (xformAttributes.count(name) || name.find('_') != std::string::npos) continue;
             float w = 0;
             if (!parseNumbers(a.value(), &w, 1)) {
-                r.notes.push_back(where + "variation '" + name + "' has the weight '" + a.value() +
-                                  "', not a finite number; it is dropped");
+                r.notes.push_back(where + "variation '" + shown(name.c_str()) + "' has the weight '" +
+                                  shown(a.value()) + "', not a finite number; it is dropped");
                 continue;
             }
             if (w == 0) continue;
             int v = variationByName(name);
             if (v < 0) {
-                r.notes.push_back(where + "variation '" + name + "' is not one Quorrin has; it is dropped");
+                r.notes.push_back(where + "variation '" + shown(name.c_str()) +
+                                  "' is not one Quorrin has; it is dropped");
                 continue;
             }
             known.push_back(name);
@@ -227,6 +250,11 @@ void readView(const pugi::xml_node& flame, flameRead& r) {
     if (parseNumbers(flame.attribute("rotate").value(), &rotate, 1) && rotate != 0)
         r.notes.push_back("the view's rotation is not used; the picture is shown unrotated");
     double height = size[1] / scale / 2; // half the plane units the rows show, at a 90 degree view
+    if (!(std::fabs(planeZ + height) <= FLT_MAX)) {
+        r.d.hasCamera = false;
+        r.notes.push_back("the view (size, scale) puts the camera beyond any distance; the camera stays");
+        return;
+    }
     orientation down = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
     r.d.camera = {{centre[0], -centre[1], float(planeZ + height)}, down, down};
 }
@@ -314,7 +342,7 @@ flameRead readFlameText(const std::string& xml, const design& defaults, const st
     if (flames.size() > 1)
         r.notes.push_back(std::to_string(flames.size()) + " flames in the file; opened " +
                           (wanted.empty() ? "the first" : "the one named") + ", '" +
-                          flame.attribute("name").value() + "'");
+                          shown(flame.attribute("name").value()) + "'");
     r.d = defaults;
     r.d.maps.clear();
     r.d.name = flame.attribute("name").value();
@@ -329,6 +357,11 @@ flameRead readFlameText(const std::string& xml, const design& defaults, const st
     } else {
         r.d.hasSettings = false;
         readView(flame, r);
+    }
+    if (r.notes.size() > maxNotes) {
+        size_t more = r.notes.size() - (maxNotes - 1);
+        r.notes.resize(maxNotes - 1);
+        r.notes.push_back("and " + std::to_string(more) + " more notes like these");
     }
     r.ok = true;
     return r;

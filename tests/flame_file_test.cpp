@@ -106,6 +106,11 @@ TEST(FlameFile, AnotherProgramsViewBecomesTheCamera) {
     EXPECT_FLOAT_EQ(r.d.camera.position.z, 4.5f);
     EXPECT_EQ(r.d.maps[0].variationIndex, 3); // swirl, by name
     EXPECT_FLOAT_EQ(r.d.maps[0].X.y, 0.5f);
+    // A view that puts the eye at infinity is no view: the camera stays, with a note.
+    flameRead far = readFlameText(flame(swirl, "size=\"00 101\" scale=\"1e-38\""), design());
+    ASSERT_TRUE(far.ok);
+    EXPECT_FALSE(far.d.hasCamera);
+    EXPECT_TRUE(anyNoteHas(far, "beyond any distance; the camera stays"));
 }
 
 TEST(FlameFile, ChoosesTheNamedFlame) {
@@ -148,6 +153,24 @@ TEST(FlameFile, EveryPresetComesBackExactly) {
         }
         EXPECT_EQ(flameXml(r.d), flameXml(d)); // every setting and the camera, through the text
     }
+}
+
+// Notes quote what a file holds without letting it flood or drive the console.
+TEST(FlameFile, NotesAreShortEscapedAndCounted) {
+    std::string unknown;
+    for (int i = 0; i < 100; i++) unknown += " nosuch" + std::to_string(i) + "=\"1\"";
+    std::string xml =
+        "<flames><flame name=\"a\"/><flame name=\"\x1b[31mred\" size=\"1000 800\" scale=\"200\">"
+        "<xform weight=\"" +
+        std::string(10000, '7') + "x\" coefs=\"1 0 0 1 0 0\" linear=\"1\"/>" + swirl +
+        "<xform weight=\"1\" coefs=\"1 0 0 1 0 0\" linear=\"1\"" + unknown + "/></flame></flames>";
+    flameRead r = readFlameText(xml, design(), "\x1b[31mred");
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_EQ(r.notes.size(), 30u);
+    EXPECT_EQ(r.notes[0], "2 flames in the file; opened the one named, '\\x1b[31mred'");
+    EXPECT_EQ(r.notes[1], "map 0: its weight '" + std::string(40, '7') +
+                              "... (10001 characters)' is not a positive number; the map is dropped");
+    EXPECT_EQ(r.notes.back(), "and 73 more notes like these");
 }
 
 // Every finite float comes back as written: the largest, the smallest subnormal, and on either side.
