@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sched.h>
 #include <thread>
 #include <unistd.h>
 
@@ -93,7 +94,11 @@ constexpr double maxChosenSamplesPerPixel = 16000;
 
 int main(int argc, char** argv) {
     chaosOptions options;
-    options.threads = int(std::max(1u, std::thread::hardware_concurrency()));
+    // The cores this process may run on (a taskset or a cgroup's cpuset), not the machine's.
+    cpu_set_t allowed;
+    options.threads = sched_getaffinity(0, sizeof allowed, &allowed) == 0
+                          ? std::max(1, CPU_COUNT(&allowed))
+                          : int(std::max(1u, std::thread::hardware_concurrency()));
     options.progress = true;
     int preset = 3, invert = -1; // -1: follow the preset
     std::string flame;
@@ -143,6 +148,7 @@ int main(int argc, char** argv) {
             invert = 0;
         } else if (arg == "-o") {
             output = value();
+            if (!*output) bad("-o needs a file name");
         } else {
             bad("unknown option '" + arg + "'");
         }
