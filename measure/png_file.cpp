@@ -15,6 +15,10 @@ const char* const pngDesignKey = "flam3_genome";
 
 // Design texts beyond this are not designs; libpng stops reading a chunk there.
 constexpr png_alloc_size_t maxTextBytes = 16u << 20;
+// The text chunks read at the most (libpng skips the rest unexpanded), so the text a file can make
+// libpng inflate is bounded as a whole, not only chunk by chunk: 200 chunks of 15 MiB once took 3 GB.
+// A design PNG has one.
+constexpr int maxTextChunks = 8;
 
 namespace {
 
@@ -104,6 +108,7 @@ bool readPngDesign(const std::string& path, std::string& text, std::string& erro
         return false;
     }
     png_set_chunk_malloc_max(png, maxTextBytes);
+    png_set_chunk_cache_max(png, maxTextChunks + 2); // libpng keeps two less than this
     png_init_io(png, file);
     png_set_sig_bytes(png, 8);
     png_read_info(png, info); // the text chunks come before the picture in files that carry a design
@@ -117,7 +122,11 @@ bool readPngDesign(const std::string& path, std::string& text, std::string& erro
         }
     png_destroy_read_struct(&png, &info, nullptr);
     std::fclose(file);
-    if (!found) error = "a PNG file without a design in it";
+    if (!found)
+        error = count >= maxTextChunks
+                    ? "a PNG file without a design in its first " + std::to_string(maxTextChunks) +
+                          " text chunks (the rest are not read)"
+                    : "a PNG file without a design in it";
     return found;
 }
 
