@@ -11,6 +11,7 @@
 #include "render/render_ifs.h"
 #include "render/render_target.h"
 #include "gl_test.h"
+#include "test_files.h"
 #include <gtest/gtest.h>
 #include <cmath>
 #include <csignal>
@@ -30,13 +31,6 @@ using MissingReference = GlTest;
 
 namespace {
 
-// Each test runs in its own process (one per test case), so a fresh folder holds its "reference.ppm".
-void enterEmptyFolder() {
-    std::string dir = testing::TempDir() + "quorrinXXXXXX";
-    ASSERT_NE(mkdtemp(dir.data()), nullptr);
-    ASSERT_EQ(chdir(dir.c_str()), 0);
-}
-
 void startUpPresetAtSmallLevels() {
     presetIndex = 3;
     xFormList = buildPreset();
@@ -55,13 +49,6 @@ void writeReferenceFromRender(int width, int height) {
     for (int y = 0; y < height; y++) std::copy_n(&rgb[y * row], row, &topFirst[(height - 1 - y) * row]);
     std::string error;
     ASSERT_TRUE(writeReference("reference.ppm", width, height, topFirst.data(), error)) << error;
-}
-
-std::string fileText(const char* path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 } // namespace
@@ -179,7 +166,7 @@ TEST_F(Benchmark, OneRealRow) {
             if (std::string(e->d_name).rfind(".bench.partial-", 0) == 0) partial = e->d_name;
         closedir(d);
     }
-    std::string row = fileText(partial.c_str());
+    std::string row = readFile(partial.c_str());
     EXPECT_TRUE(std::regex_match(row, std::regex("single6\t2\t[0-9]+\\.[0-9]{4}\t(-?[0-9]+\\.[0-9]{2}|inf)\t"
                                                  "(-?[0-9]+\\.[0-9]{2}|inf)\n")))
         << row;

@@ -1,5 +1,6 @@
 #include "measure/ppm.h"
 #include "measure/reference.h"
+#include "test_files.h"
 #include <gtest/gtest.h>
 #include <cmath>
 #include <cstdio>
@@ -20,13 +21,6 @@ std::string writeFile(const std::string& name, const std::string& bytes) {
     std::string path = tempPath(name);
     std::ofstream(path, std::ios::binary) << bytes;
     return path;
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 const std::string gimp = "P6\n# CREATOR: GIMP PNM Filter Version 1.1\n";

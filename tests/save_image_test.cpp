@@ -3,6 +3,7 @@
 #include "app/save_image.h"
 #include "app/settings.h"
 #include "measure/atomic_file.h"
+#include "test_files.h"
 #include <gtest/gtest.h>
 #include <dirent.h>
 #include <fstream>
@@ -12,19 +13,6 @@
 #include <unistd.h>
 
 namespace {
-
-std::string enterEmptyFolder() {
-    std::string dir = testing::TempDir() + "quorrin_saveXXXXXX";
-    if (!mkdtemp(dir.data()) || chdir(dir.c_str()) != 0) ADD_FAILURE() << "no folder " << dir;
-    return dir;
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 std::vector<std::string> folderNames() {
     std::vector<std::string> names;
