@@ -367,36 +367,42 @@ flameRead readFlameText(const std::string& xml, const design& defaults, const st
     return r;
 }
 
-flameRead readFlameFile(const std::string& path, const design& defaults, const std::string& wanted) {
-    flameRead r;
+bool loadFlameXml(const std::string& path, std::string& text, std::string& error) {
     int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK);
     if (fd < 0) {
-        r.error = std::strerror(errno);
-        return r;
+        error = std::strerror(errno);
+        return false;
     }
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);
-        r.error = "not a regular file";
-        return r;
+        error = "not a regular file";
+        return false;
     }
     if (size_t(st.st_size) > maxFlameBytes) {
         close(fd);
-        r.error = "larger than " + std::to_string(maxFlameBytes >> 20) + " MB, not a flame file";
-        return r;
+        error = "larger than " + std::to_string(maxFlameBytes >> 20) + " MB, not a flame file";
+        return false;
     }
-    std::string text(size_t(st.st_size), '\0');
+    text.assign(size_t(st.st_size), '\0');
     ssize_t got = text.empty() ? 0 : read(fd, &text[0], text.size());
     close(fd);
     if (got < 0) {
-        r.error = std::strerror(errno);
-        return r;
+        error = std::strerror(errno);
+        return false;
     }
     text.resize(size_t(got));
     if (text.empty()) {
-        r.error = "empty";
-        return r;
+        error = "empty";
+        return false;
     }
+    return true;
+}
+
+flameRead readFlameFile(const std::string& path, const design& defaults, const std::string& wanted) {
+    flameRead r;
+    std::string text;
+    if (!loadFlameXml(path, text, r.error)) return r;
     return readFlameText(text, defaults, wanted);
 }
 

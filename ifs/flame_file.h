@@ -23,5 +23,8 @@ flameRead readFlameText(const std::string& xml, const design& defaults, const st
 // The same from a file (refused above 64 MB, or when it is not a regular readable file).
 flameRead readFlameFile(const std::string& path, const design& defaults, const std::string& wanted = "");
 
+// The text of a flame file, read with the same bounds (a regular file of a sane size).
+bool loadFlameXml(const std::string& path, std::string& text, std::string& error);
+
 // Writes the design's flame file whole or not at all; false with the reason in error.
 bool writeFlameFile(const std::string& path, const design& d, std::string& error);

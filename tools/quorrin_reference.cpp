@@ -3,6 +3,8 @@
 #include "app/settings.h"
 #include "ifs/presets.h"
 #include "measure/chaos_game.h"
+#include "measure/field_chaos_game.h"
+#include "measure/png_file.h"
 #include "measure/density_estimate.h"
 #include "app/design_files.h"
 #include "measure/atomic_file.h"
@@ -23,8 +25,11 @@ const char* const usage =
     "Draws a preset's attractor by the chaos game and writes it as a reference picture for quorrin.\n"
     "\n"
     "  --preset N     preset 0 to 6 (default 3, the one quorrin starts with)\n"
-    "  --flame FILE   the maps of a design instead: a flame file, or a PNG that quorrin saved\n"
-    "  --size WxH     picture size (default 1000x800, quorrin's window)\n"
+    "  --flame FILE   the maps of a design instead: a flame file, or a PNG that quorrin saved; a\n"
+    "                 flame from another program is drawn as the field's renderers draw it (sums\n"
+    "                 of variations, post and final transforms, xaos, opacity) in its own view\n"
+    "  --size WxH     picture size (default 1000x800, quorrin's window; for another program's\n"
+    "                 flame, its own size)\n"
     "  --spp N        samples per pixel (default 2000, doubled up to 16000 while the noise\n"
     "                 ceiling, judged as --estimate auto judges it, stays under 35 dB)\n"
     "  --threads N    threads (default: all cores)\n"
@@ -33,7 +38,8 @@ const char* const usage =
     "  --estimate R   spread thin counts over a disc of R pixels at one hit per 200 samples per\n"
     "                 pixel, shrinking as the density grows; 0 keeps the counts as they are; auto\n"
     "                 (the default) takes the least spreading that leaves a noise ceiling of 35 dB,\n"
-    "                 judged from two half-runs\n"
+    "                 judged from two half-runs; another program's flame gets the field's spatial\n"
+    "                 filter instead\n"
     "  --invert       negative picture; by default it follows the preset (negative when its\n"
     "  --no-invert    exposure is below 0, as quorrin draws it)\n"
     "  -o FILE        output file (default reference.ppm)\n"
@@ -102,6 +108,7 @@ int main(int argc, char** argv) {
     options.progress = true;
     int preset = 3, invert = -1; // -1: follow the preset
     std::string flame;
+    bool sizeGiven = false;
     double gamma = 4;
     options.samplesPerPixel = 2000;
     bool chooseSamples = true; // no --spp: more samples where the default's ceiling is too low
@@ -123,6 +130,7 @@ int main(int argc, char** argv) {
         } else if (arg == "--preset") {
             preset = int(integer(value(), "--preset", 0, presetCount - 1));
         } else if (arg == "--size") {
+            sizeGiven = true;
             const char* text = value();
             std::string s = text;
             size_t x = s.find('x');
@@ -156,6 +164,8 @@ int main(int argc, char** argv) {
 
     presetIndex = preset;
     std::vector<xForm> maps = buildPreset(); // also sets the preset's exposure, whose sign picks the mode
+    fieldFlame field;
+    bool isField = false;
     if (!flame.empty()) {
         flameRead design = readDesign(flame, currentDesign());
         if (!design.ok) {
@@ -166,7 +176,34 @@ int main(int argc, char** argv) {
         for (const std::string& note : design.notes)
             std::fprintf(stderr, "quorrin-reference: %s: %s\n", flame.c_str(), note.c_str());
         maps = applyDesign(design.d); // its exposure, when it has Quorrin's settings, picks the mode
+        if (!design.d.hasSettings) {  // another program's: the field's model, not the maps Quorrin keeps
+            std::string text, error;
+            if (!(hasPngSignature(flame) ? readPngDesign(flame, text, error)
+                                         : loadFlameXml(flame, text, error))) {
+                std::fprintf(stderr, "quorrin-reference: cannot open '%s': %s\n", flame.c_str(),
+                             error.c_str());
+                return 1;
+            }
+            fieldRead read = readFieldFlame(text);
+            if (!read.ok) {
+                std::fprintf(stderr, "quorrin-reference: cannot open '%s': %s\n", flame.c_str(),
+                             read.error.c_str());
+                return 1;
+            }
+            for (const std::string& note : read.notes)
+                std::fprintf(stderr, "quorrin-reference: %s: %s\n", flame.c_str(), note.c_str());
+            field = read.flame;
+            isField = true;
+            chooseEstimate = false; // the field's own spatial filter instead
+            if (!sizeGiven) {
+                options.width = field.view.width;
+                options.height = field.view.height;
+            }
+        }
     }
+    auto run = [&](const chaosOptions& o) {
+        return isField ? runFieldChaosGame(field, o) : runChaosGame(maps, o);
+    };
     bool negative = invert < 0 ? exposure < 0 : invert == 1;
 
     // Refused before the run, not after it: what the machine cannot hold, and an output that cannot be
@@ -195,9 +232,9 @@ int main(int argc, char** argv) {
         chaosOptions half = options;
         half.samplesPerPixel = options.samplesPerPixel / 2;
         const uint64_t otherHalf = 0x9e3779b97f4a7c15ull;
-        chaosResult a = runChaosGame(maps, half);
+        chaosResult a = run(half);
         half.seed = options.seed ^ otherHalf;
-        chaosResult b = runChaosGame(maps, half);
+        chaosResult b = run(half);
         estimatorChoice choice = chooseEstimator(a.counts, b.counts, options.width, options.height,
                                                  half.samplesPerPixel, gamma, negative);
         for (int round = 1; chooseSamples && choice.ceilingDb < wantedNoiseCeilingDb &&
@@ -205,7 +242,7 @@ int main(int argc, char** argv) {
              round++) {
             for (chaosResult* r : {&a, &b}) {
                 half.seed = options.seed ^ (otherHalf * uint64_t(2 * round + (r == &b)));
-                chaosResult more = runChaosGame(maps, half);
+                chaosResult more = run(half);
                 for (size_t i = 0; i < r->counts.size(); i++) r->counts[i] += more.counts[i];
                 r->samples += more.samples;
                 r->seconds += more.seconds;
@@ -228,11 +265,14 @@ int main(int argc, char** argv) {
                         : "none, the counts are clean enough",
                     choice.ceilingDb);
     } else {
-        result = runChaosGame(maps, options);
+        result = run(options);
     }
-    std::vector<uint8_t> rgb = toneDensity(
-        estimateDensity(result.counts, options.width, options.height, options.samplesPerPixel, estimator),
-        gamma, negative, 200 / options.samplesPerPixel);
+    std::vector<uint8_t> rgb =
+        isField
+            ? toneFieldCounts(result.counts, options.width, options.height, options.samplesPerPixel, field)
+            : toneDensity(estimateDensity(result.counts, options.width, options.height,
+                                          options.samplesPerPixel, estimator),
+                          gamma, negative, 200 / options.samplesPerPixel);
     errno = 0;
     bool written = writeReferenceTo(file.file, options.width, options.height, rgb.data());
     if (!written) {

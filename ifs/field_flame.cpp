@@ -1,0 +1,235 @@
+#include "ifs/field_flame.h"
+#include <pugixml.hpp>
+#include <cerrno>
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+
+namespace {
+
+// Whole-text finite numbers, count of them; false for anything else.
+bool parseDoubles(const char* text, double* out, int count) {
+    const char* p = text;
+    for (int i = 0; i < count; i++) {
+        char* end = nullptr;
+        double v = std::strtod(p, &end);
+        if (end == p || !std::isfinite(v)) return false;
+        out[i] = v;
+        p = end;
+    }
+    while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r') p++;
+    return *p == 0;
+}
+
+// Every number of a list, as many as there are; false when one is not a finite number.
+bool parseList(const char* text, std::vector<double>& out) {
+    out.clear();
+    for (const char* p = text;;) {
+        while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r') p++;
+        if (!*p) return true;
+        char* end = nullptr;
+        double v = std::strtod(p, &end);
+        if (end == p || !std::isfinite(v)) return false;
+        out.push_back(v);
+        p = end;
+    }
+}
+
+double number(const pugi::xml_node& n, const char* attribute, double fallback) {
+    double v;
+    return parseDoubles(n.attribute(attribute).value(), &v, 1) ? v : fallback;
+}
+
+// Attributes of a map that are not variations.
+const std::set<std::string> mapAttributes = {
+    "weight",           "color",          "symmetry", "color_speed", "coefs",     "post",
+    "opacity",          "name",           "animate",  "chaos",       "var_color", "plotmode",
+    "motion_frequency", "motion_function"};
+
+// Thousands of maps or terms are no flame anyone draws; beyond these a file is cut, with a note.
+constexpr size_t maxMaps = 256, maxTerms = 64;
+
+const double identity[6] = {1, 0, 0, 1, 0, 0};
+
+fieldMap readMap(const pugi::xml_node& x, const std::string& where, std::vector<std::string>& notes) {
+    fieldMap m;
+    m.weight = number(x, "weight", 0);
+    if (!(m.weight >= 0)) m.weight = 0;
+    if (x.attribute("coefs") && !parseDoubles(x.attribute("coefs").value(), m.coefs, 6)) {
+        notes.push_back(where + "its coefs are not six finite numbers; the map draws nothing");
+        m.weight = 0;
+    }
+    if (x.attribute("post")) {
+        if (!parseDoubles(x.attribute("post").value(), m.post, 6)) {
+            notes.push_back(where + "its post transform is not six finite numbers; it is dropped");
+            std::copy_n(identity, 6, m.post);
+        }
+        m.hasPost = !std::equal(m.post, m.post + 6, identity);
+    }
+    m.color = number(x, "color", 0);
+    if (x.attribute("color_speed"))
+        m.colorSpeed = number(x, "color_speed", 0.5);
+    else if (x.attribute("symmetry"))
+        m.colorSpeed = (1 - number(x, "symmetry", 0)) / 2;
+    m.opacity = std::strcmp(x.attribute("plotmode").value(), "off") == 0 ? 0 : number(x, "opacity", 1);
+    if (x.attribute("chaos") && !parseList(x.attribute("chaos").value(), m.xaos)) {
+        notes.push_back(where + "its xaos row is not a list of numbers; it is dropped");
+        m.xaos.clear();
+    }
+    for (double& c : m.xaos) c = std::max(c, 0.0);
+    for (pugi::xml_attribute a : x.attributes()) {
+        std::string name = a.name();
+        if (mapAttributes.count(name)) continue;
+        int v = findFieldVariation(name);
+        if (v < 0) {
+            // name_param: a parameter of a variation the map names (or of a known one it does not).
+            bool parameter = false;
+            for (size_t k = name.find('_'); k != std::string::npos && !parameter; k = name.find('_', k + 1))
+                parameter =
+                    x.attribute(name.substr(0, k).c_str()) || findFieldVariation(name.substr(0, k)) >= 0;
+            if (!parameter)
+                notes.push_back(where + "variation '" + name + "' is not one Quorrin has; it is dropped");
+            continue;
+        }
+        fieldTerm t;
+        t.variation = v;
+        if (!parseDoubles(a.value(), &t.weight, 1)) {
+            notes.push_back(where + "variation '" + name +
+                            "' has a weight that is not a finite number; dropped");
+            continue;
+        }
+        if (t.weight == 0) continue;
+        const fieldVariation& f = fieldVariations[size_t(v)];
+        t.params = f.defaults;
+        for (size_t k = 0; k < f.params.size(); k++) {
+            pugi::xml_attribute p = x.attribute((name + "_" + f.params[k]).c_str());
+            if (p && !parseDoubles(p.value(), &t.params[k], 1)) {
+                notes.push_back(where + "parameter '" + name + "_" + f.params[k] +
+                                "' is not a finite number; " + "its default stays");
+                t.params[k] = f.defaults[k];
+            }
+        }
+        if (m.terms.size() == maxTerms) {
+            notes.push_back(where + "more than " + std::to_string(maxTerms) +
+                            " variations; the rest are dropped");
+            break;
+        }
+        m.terms.push_back(t);
+    }
+    return m;
+}
+
+void collectFlames(const pugi::xml_node& n, std::vector<pugi::xml_node>& flames) {
+    for (pugi::xml_node c : n.children()) {
+        if (std::strcmp(c.name(), "flame") == 0)
+            flames.push_back(c);
+        else
+            collectFlames(c, flames);
+    }
+}
+
+} // namespace
+
+fieldRead readFieldFlame(const std::string& xml, const std::string& wanted) {
+    fieldRead r;
+    pugi::xml_document doc;
+    pugi::xml_parse_result parsed = doc.load_buffer(xml.data(), xml.size());
+    if (!parsed) {
+        r.error = std::string("not an XML file (") + parsed.description() + ")";
+        return r;
+    }
+    std::vector<pugi::xml_node> flames;
+    collectFlames(doc, flames);
+    if (flames.empty()) {
+        r.error = "no <flame> element in it";
+        return r;
+    }
+    pugi::xml_node flame = flames[0];
+    if (!wanted.empty()) {
+        flame = pugi::xml_node();
+        for (const pugi::xml_node& f : flames)
+            if (wanted == f.attribute("name").value()) {
+                flame = f;
+                break;
+            }
+        if (!flame) {
+            r.error = "no flame named '" + wanted + "' in it";
+            return r;
+        }
+    }
+    fieldFlame& f = r.flame;
+    f.name = flame.attribute("name").value();
+    double size[2];
+    if (parseDoubles(flame.attribute("size").value(), size, 2) && size[0] >= 1 && size[1] >= 1 &&
+        size[0] <= 65536 && size[1] <= 65536) {
+        f.view.width = int(size[0]);
+        f.view.height = int(size[1]);
+    }
+    double centre[2];
+    if (parseDoubles(flame.attribute("center").value(), centre, 2)) {
+        f.view.centreX = centre[0];
+        f.view.centreY = centre[1];
+    }
+    f.filter = std::clamp(number(flame, "filter", 0.5), 0.0, 20.0);
+    f.brightness = std::max(number(flame, "brightness", 4), 0.0);
+    f.gamma = number(flame, "gamma", 4);
+    if (!(f.gamma > 0)) f.gamma = 4;
+    f.gammaThreshold = std::max(number(flame, "gamma_threshold", 0.01), 0.0);
+    f.view.scale = number(flame, "scale", 50);
+    f.view.zoom = number(flame, "zoom", 0);
+    f.view.rotate = number(flame, "rotate", 0);
+    if (!(f.view.scale > 0) || !(std::fabs(f.view.zoom) < 100)) {
+        r.notes.push_back("the view's scale or zoom is out of range; scale 50 and zoom 0 are used");
+        f.view.scale = 50;
+        f.view.zoom = 0;
+    }
+    int index = 0;
+    for (pugi::xml_node x = flame.child("xform"); x; x = x.next_sibling("xform"), index++) {
+        if (f.maps.size() == maxMaps) {
+            r.notes.push_back("more than " + std::to_string(maxMaps) + " maps; the rest are dropped");
+            break;
+        }
+        f.maps.push_back(readMap(x, "map " + std::to_string(index) + ": ", r.notes));
+    }
+    if (pugi::xml_node x = flame.child("finalxform")) {
+        f.final = readMap(x, "final transform: ", r.notes);
+        f.hasFinal = true;
+    }
+    double total = 0;
+    for (const fieldMap& m : f.maps) total += m.weight;
+    if (!(total > 0)) {
+        r.error = "no map with a weight above 0 in it";
+        return r;
+    }
+    r.ok = true;
+    return r;
+}
+
+point2 applyFieldMap(const fieldMap& m, point2 p, fieldRandom& random) {
+    const double* c = m.coefs;
+    variationInput in{{c[0] * p.x + c[2] * p.y + c[4], c[1] * p.x + c[3] * p.y + c[5]}, c, 0, nullptr};
+    for (const fieldTerm& t : m.terms) { // pre_blur moves the point the others see
+        const fieldVariation& v = fieldVariations[size_t(t.variation)];
+        if (!v.preBlur) continue;
+        in.weight = t.weight;
+        in.params = t.params.data();
+        point2 d = v.apply(in, random);
+        in.t.x += d.x;
+        in.t.y += d.y;
+    }
+    point2 sum;
+    for (const fieldTerm& t : m.terms) {
+        const fieldVariation& v = fieldVariations[size_t(t.variation)];
+        if (v.preBlur) continue;
+        in.weight = t.weight;
+        in.params = t.params.data();
+        point2 d = v.apply(in, random);
+        sum.x += d.x;
+        sum.y += d.y;
+    }
+    if (!m.hasPost) return sum;
+    const double* q = m.post;
+    return {q[0] * sum.x + q[2] * sum.y + q[4], q[1] * sum.x + q[3] * sum.y + q[5]};
+}

@@ -1,0 +1,54 @@
+// A flame as the field's files describe it, for drawing it as the field's renderers do: maps of a
+// pre-affine, a weighted sum of variations and an optional post-affine, with colour, opacity and a row
+// of xaos multipliers; a final transform that moves only the plotted point; and the picture's view.
+#pragma once
+#include "ifs/field_variations.h"
+#include <string>
+#include <vector>
+
+struct fieldTerm {
+    int variation = 0; // index in fieldVariations
+    double weight = 0;
+    std::vector<double> params; // in the order its entry names them
+};
+
+struct fieldMap {
+    double weight = 0;
+    double coefs[6] = {1, 0, 0, 1, 0, 0}; // x' = a x + c y + e, y' = b x + d y + f
+    bool hasPost = false;
+    double post[6] = {1, 0, 0, 1, 0, 0};
+    std::vector<fieldTerm> terms;
+    double color = 0, colorSpeed = 0.5, opacity = 1;
+    std::vector<double> xaos; // multipliers of the next map's weight; missing ones are 1
+};
+
+// The picture: width x height pixels showing the plane about centre at scale * 2^zoom pixels a unit,
+// turned by rotate degrees, with y pointing down the picture.
+struct fieldView {
+    int width = 100, height = 100;
+    double centreX = 0, centreY = 0, scale = 50, zoom = 0, rotate = 0;
+};
+
+struct fieldFlame {
+    std::string name;
+    std::vector<fieldMap> maps;
+    bool hasFinal = false;
+    fieldMap final;
+    fieldView view;
+    double filter = 0.5; // the spatial filter's radius in pixels: a Gaussian of sigma filter / 2
+    double brightness = 4, gamma = 4, gammaThreshold = 0.01;
+};
+
+struct fieldRead {
+    bool ok = false;
+    std::string error;              // why nothing was read
+    std::vector<std::string> notes; // what was dropped
+    fieldFlame flame;
+};
+
+// The flame named wanted ("" the first) among every <flame> of the text, at any depth.
+fieldRead readFieldFlame(const std::string& xml, const std::string& wanted = "");
+
+// One application of map m to p: pre-affine, the sum (pre_blur first), post-affine. The colour
+// coordinate is not touched.
+point2 applyFieldMap(const fieldMap& m, point2 p, fieldRandom& random);

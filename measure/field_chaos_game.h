@@ -1,0 +1,26 @@
+// The chaos game of a flame from the field, as the field's reference renderer plays it: orbits that
+// restart every 10 000 samples and skip their first 15 points, maps chosen by weight times the xaos
+// row of the map before, a bad point replaced by a random one, the final transform applied to the
+// plotted copy only, and hits binned in the file's view (y down, turned about the centre). A map's
+// opacity keeps each of its hits with probability opacity^log2(10), so the counts stay whole numbers
+// and their expectation is the field's weighted density.
+#pragma once
+#include "ifs/field_flame.h"
+#include "measure/chaos_game.h"
+
+// options.width x options.height pixels show the file's view, its scale changed by the ratio of the
+// heights when the size differs from the file's.
+chaosResult runFieldChaosGame(const fieldFlame& flame, const chaosOptions& options);
+
+// The picture of the counts as the field tones density with a white palette on black: the file's
+// brightness times ln(1 + rho), rho the hits over the samples per pixel times the picture's area in
+// world units squared; the spatial filter, a Gaussian of sigma filter / 2 pixels; then the file's
+// gamma with its linear ramp under the gamma threshold. RGB, top row first.
+std::vector<uint8_t> toneFieldCounts(const std::vector<uint64_t>& counts, int width, int height,
+                                     double samplesPerPixel, const fieldFlame& flame);
+
+// Pixels per world unit of the view shown at height rows.
+double fieldPixelsPerUnit(const fieldView& view, int height);
+
+// The pixel (column, row from the top) of plane point p in the view at width x height; false outside.
+bool fieldViewPixel(const fieldView& view, point2 p, int width, int height, int& column, int& row);
