@@ -173,10 +173,11 @@ int main(int argc, char** argv) {
                          design.error.c_str());
             return 1;
         }
-        for (const std::string& note : design.notes)
-            std::fprintf(stderr, "quorrin-reference: %s: %s\n", flame.c_str(), note.c_str());
         maps = applyDesign(design.d); // its exposure, when it has Quorrin's settings, picks the mode
-        if (!design.d.hasSettings) {  // another program's: the field's model, not the maps Quorrin keeps
+        if (design.d.hasSettings)
+            for (const std::string& note : design.notes)
+                std::fprintf(stderr, "quorrin-reference: %s: %s\n", flame.c_str(), note.c_str());
+        if (!design.d.hasSettings) { // another program's: the field's model, not the maps Quorrin keeps
             std::string text, error;
             if (!(hasPngSignature(flame) ? readPngDesign(flame, text, error)
                                          : loadFlameXml(flame, text, error))) {
