@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Hand-written flames with one feature of the field's files each, drawn by quorrin-reference --flame and
+# by flam3-render (the field's renderer, the oracle) at 100 x 80: the same shape in the same place, by
+# the rank correlation of their pixels; then each of the field's variations that Quorrin draws.
+set -u
+bin=$1
+source=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+fail() { echo "FAIL: $*"; exit 1; }
+
+base='<xform weight="1" coefs="0.5 0 0 0.5 -0.5 -0.3" linear="1"/><xform weight="1" coefs="0.5 0 0 0.5 0.5 -0.3" linear="1"/>'
+base="$base"'<xform weight="1" coefs="0.5 0 0 0.5 0 0.5" linear="1"/>'
+view='size="100 80" center="0.1 0.1" scale="30" quality="2000" estimator_radius="0" filter="1"'
+flame() { # $1 name, $2 root element, $3 flame attributes, $4 maps
+    {
+        echo "<$2><flame name=\"$1\" $view $3>$4"
+        for i in $(seq 0 255); do echo "<color index=\"$i\" rgb=\"255 255 255\"/>"; done
+        echo "</flame></$2>"
+    } >"$1.flam3"
+}
+flame sum flames "" "$base"'<xform weight="1" coefs="0.6 0.2 -0.2 0.6 0 0" linear="0.4" spherical="0.3" swirl="0.3"/>'
+flame post Flames "" "$base"'<xform weight="1" coefs="0.5 0 0 0.5 0 0" sinusoidal="1" post="0.8 0.5 -0.5 0.8 0.2 0.1"/>'
+flame final pick "" "$base<finalxform spherical=\"1\" coefs=\"1 0 0 1 0.3 0.2\"/>"
+flame rotate sequence 'rotate="40"' "$base"
+flame zoom test 'zoom="0.7"' "$base"
+flame xaos flames "" '<xform weight="1" coefs="0.5 0 0 0.5 -0.5 -0.3" linear="1" chaos="0 1 1"/><xform weight="1" coefs="0.5 0 0 0.5 0.5 -0.3" linear="1" chaos="1 0 1"/><xform weight="1" coefs="0.5 0 0 0.5 0 0.5" linear="1" chaos="1 1 0"/>'
+flame waves flames "" "$base"'<xform weight="0.5" coefs="0.6 0.1 0.3 0.5 0.4 0.3" waves="1"/>'
+flame popcorn flames "" "$base"'<xform weight="0.5" coefs="0.5 0 0 0.5 0.3 0.2" popcorn="1"/>'
+flame julia flames "" "$base"'<xform weight="1" coefs="0.9 0 0 0.9 0.2 0" julia="1"/>'
+flame julian flames "" "$base"'<xform weight="1" coefs="0.9 0 0 0.9 0.2 0" julian="1" julian_power="3" julian_dist="1"/>'
+flame opacity flames "" "$base"'<xform weight="1" coefs="0.6 0.2 -0.2 0.6 0 0" spherical="1" opacity="0.2"/>'
+echo "<flame name=\"bare\" $view>$base$(for i in $(seq 0 255); do echo "<color index=\"$i\" rgb=\"255 255 255\"/>"; done)</flame>" >bare.flam3
+
+worst=1
+for f in sum post final rotate zoom xaos waves popcorn julia julian opacity bare; do
+    rm -f o*.ppm
+    env format=ppm nthreads=2 isaac_seed=1 prefix=o flam3-render <"$f.flam3" >/dev/null 2>&1 || fail "flam3-render: $f"
+    "$bin/quorrin-reference" --flame "$f.flam3" --spp 2000 --threads 2 -o q.ppm >/dev/null 2>err || fail "$f: $(cat err)"
+    rank=$("$bin/picture_compare" o00000.ppm q.ppm | cut -f2)
+    echo "$f: rank correlation with flam3-render $rank"
+    awk -v r="$rank" 'BEGIN { exit !(r >= 0.9) }' || fail "$f is not drawn as flam3-render draws it ($rank)"
+done
+
+# Every variation the field's files may use that Quorrin draws, on a map beside the three above.
+pal=$(for i in $(seq 0 255); do echo "<color index=\"$i\" rgb=\"255 255 255\"/>"; done)
+for v in linear sinusoidal spherical swirl horseshoe polar handkerchief heart disc spiral hyperbolic diamond ex julia bent waves fisheye popcorn exponential power cosine rings fan blob pdj eyefish bubble cylinder perspective noise julian juliascope blur gaussian_blur pie ngon curl rectangles arch tangent square rays blade secant2 twintrian cross bent2 butterfly foci loonie pre_blur polar2 popcorn2 scry splits exp log sin cos sinh cosh; do
+    echo "<flames><flame size=\"100 80\" center=\"0.1 0.1\" scale=\"20\" quality=\"1000\" estimator_radius=\"0\"
+          filter=\"1\">$base<xform weight=\"1.5\" coefs=\"0.6 0.2 -0.2 0.6 0.1 0.2\" $v=\"0.8\"/>$pal</flame></flames>" >v.flam3
+    rm -f o*.ppm
+    env format=ppm nthreads=2 isaac_seed=1 prefix=o flam3-render <v.flam3 >/dev/null 2>&1 || fail "flam3-render: $v"
+    "$bin/quorrin-reference" --flame v.flam3 --spp 1000 --threads 2 -o q.ppm >/dev/null 2>err || fail "$v: $(cat err)"
+    grep -q "not one Quorrin has" err && fail "$v is not read"
+    rank=$("$bin/picture_compare" o00000.ppm q.ppm | cut -f2)
+    echo "variation $v: rank correlation with flam3-render $rank"
+    awk -v r="$rank" 'BEGIN { exit !(r >= 0.95) }' || fail "$v is not drawn as flam3-render draws it ($rank)"
+done
+echo ok
