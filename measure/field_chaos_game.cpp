@@ -35,13 +35,22 @@ size_t pick(const std::vector<double>& c, double u) {
 
 } // namespace
 
-bool fieldViewPixel(const fieldView& view, point2 p, int width, int height, int& column, int& row) {
-    double s = fieldPixelsPerUnit(view, height), a = view.rotate * M_PI / 180;
-    double dx = p.x - view.centreX, dy = p.y - view.centreY;
-    double x = std::cos(a) * dx - std::sin(a) * dy, y = std::sin(a) * dx + std::cos(a) * dy;
-    x = std::floor(x * s + width * 0.5);
-    y = std::floor(y * s + height * 0.5);
-    if (!(x >= 0 && x < width && y >= 0 && y < height)) return false;
+fieldProjection projectionOf(const fieldView& view, int width, int height) {
+    double a = view.rotate * M_PI / 180;
+    return {fieldPixelsPerUnit(view, height),
+            std::cos(a),
+            std::sin(a),
+            view.centreX,
+            view.centreY,
+            width,
+            height};
+}
+
+bool fieldViewPixel(const fieldProjection& v, point2 p, int& column, int& row) {
+    double dx = p.x - v.centreX, dy = p.y - v.centreY;
+    double x = std::floor((v.cosine * dx - v.sine * dy) * v.scale + v.width * 0.5);
+    double y = std::floor((v.sine * dx + v.cosine * dy) * v.scale + v.height * 0.5);
+    if (!(x >= 0 && x < v.width && y >= 0 && y < v.height)) return false;
     column = int(x);
     row = int(y);
     return true;
@@ -60,6 +69,7 @@ chaosResult runFieldChaosGame(const fieldFlame& f, const chaosOptions& options) 
     for (const fieldMap& m : f.maps)
         visibility.push_back(std::pow(std::clamp(m.opacity, 0.0, 1.0), std::log2(10.0)));
 
+    const fieldProjection projection = projectionOf(f.view, width, height);
     std::mutex merge;
     auto chain = [&](int index, uint64_t samples) {
         fieldRandom random(options.seed * 0x100000001b3ull + uint64_t(index) * 0x9e3779b97f4a7c15ull);
@@ -91,7 +101,7 @@ chaosResult runFieldChaosGame(const fieldFlame& f, const chaosOptions& options) 
             if (visibility[m] < 1 && !(random.uniform() < visibility[m])) continue;
             point2 plotted = f.hasFinal ? applyFieldMap(f.final, p, random) : p;
             int column, row;
-            if (fieldViewPixel(f.view, plotted, width, height, column, row)) {
+            if (fieldViewPixel(projection, plotted, column, row)) {
                 counts[size_t(row) * width + size_t(column)]++;
                 if (++sinceFlush == 0xF0000000ull) {
                     std::lock_guard<std::mutex> lock(merge);

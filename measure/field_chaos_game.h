@@ -22,5 +22,12 @@ std::vector<uint8_t> toneFieldCounts(const std::vector<uint64_t>& counts, int wi
 // Pixels per world unit of the view shown at height rows.
 double fieldPixelsPerUnit(const fieldView& view, int height);
 
-// The pixel (column, row from the top) of plane point p in the view at width x height; false outside.
-bool fieldViewPixel(const fieldView& view, point2 p, int width, int height, int& column, int& row);
+// The view at width x height pixels, worked out once for the binning of every sample.
+struct fieldProjection {
+    double scale, cosine, sine, centreX, centreY;
+    int width, height;
+};
+fieldProjection projectionOf(const fieldView& view, int width, int height);
+
+// The pixel (column, row from the top) of plane point p; false outside.
+bool fieldViewPixel(const fieldProjection& view, point2 p, int& column, int& row);
