@@ -159,8 +159,8 @@ void frame() {
     glutSwapBuffers();
 }
 
-// A and B interleaved, `runs` times each; medians.
-void compare(const char* label, const std::function<void()>& a, const std::function<void()>& b, int runs) {
+// A and B interleaved, `runs` times each; medians. Returns A's median wall ms.
+double compare(const char* label, const std::function<void()>& a, const std::function<void()>& b, int runs) {
     quietly([&] {
         a();
         b();
@@ -176,6 +176,7 @@ void compare(const char* label, const std::function<void()>& a, const std::funct
     std::printf("%-28s %9.1f %9.1f %9.1f %9.1f %7.2f %7.2f\n", label, median(aWall), median(aCpu),
                 median(bWall), median(bCpu), median(aWall) / median(bWall), median(aCpu) / median(bCpu));
     std::fflush(stdout);
+    return median(aWall);
 }
 
 } // namespace
@@ -236,8 +237,10 @@ int main(int argc, char** argv) {
     std::printf("%-28s %9s %9s %9s %9s %7s %7s\n", "frame at 1000x800", "wall ms", "CPU ms", "limit",
                 "lim CPU", "ratio", "CPU rat");
 
-    for (int preset : {3, 5})
+    std::vector<double> presetMs(presetCount);
+    for (int preset = 0; preset < presetCount; preset++)
         for (int vertex : {0, 1}) {
+            if (vertex && preset != 3 && preset != 5) continue;
             perVertex = vertex;
             presetIndex = preset;
             quietly([] { xFormList = buildPreset(); });
@@ -245,9 +248,15 @@ int main(int argc, char** argv) {
             char label[64];
             std::snprintf(label, sizeof label, "preset %d%s, %d fetches", preset, vertex ? " -vertex" : "",
                           vertex ? 1 : fetches);
-            compare(
+            double ms = compare(
                 label, frame, [&] { limitFrame(fetches); }, runs);
+            if (!vertex) presetMs[preset] = ms;
         }
+    std::printf("frame : preset 3's frame (the default mode):");
+    for (int preset = 0; preset < presetCount; preset++)
+        std::printf(" %d %.2f", preset, presetMs[preset] / presetMs[3]);
+    std::printf("\n");
+
 
     // A frame in which only the camera moved, as the program draws it, against one final output and
     // the swap.
