@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 packages=(g++ cmake pkg-config make freeglut3-dev libglew-dev libglu1-mesa-dev libgl1-mesa-dev
     libgl1-mesa-dri libimgui-dev libgtest-dev libx11-dev xvfb xauth xdotool x11-utils imagemagick gnuplot-nox
-    clang libclang-rt-14-dev libpugixml-dev libpng-dev libegl-dev flam3-utils
+    clang libclang-rt-14-dev libpugixml-dev libpng-dev libegl-dev flam3-utils slurm-wlm munge
     python3)
 
 missing=()

@@ -35,7 +35,7 @@ timeout 10 "$tool" --spp 100000 -o '' >/dev/null 2>err
 [ $? -eq 2 ] || fail "an empty -o was not refused at once"
 # Under a taskset the default threads are the cores allowed, not the machine's.
 taskset -c 0 "$tool" --size 4x3 --spp 1 -o one.ppm >out 2>&1 || fail "under taskset"
-grep -q "on 1 threads$" out || fail "not one thread under taskset -c 0: $(cat out)"
+grep -q "on 1 threads; [0-9.]* s CPU in all$" out || fail "not one thread under taskset -c 0: $(cat out)"
 
 "$tool" --size 4x3 --spp 1 -o /nonexistent-folder/r.ppm >/dev/null 2>err && fail "an unwritable file succeeded"
 grep -q "cannot write '/nonexistent-folder/r.ppm'" err || fail "unwritable: $(cat err)"

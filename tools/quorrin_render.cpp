@@ -4,6 +4,8 @@
 #include "app/headless_context.h"
 #include "app/settings.h"
 #include "ifs/flame_file.h"
+#include "ifs/flame_sequence.h"
+#include "measure/frame_files.h"
 #include "ifs/ifs_list.h"
 #include "measure/atomic_file.h"
 #include "measure/png_file.h"
@@ -35,6 +37,9 @@ const char* const usage =
     "                        window allows for the levels (a note says when it is lowered)\n"
     "  --vertex              draw every map with the forward (per-vertex) method\n"
     "  --name NAME           the flame of that name, in a file with several\n"
+    "  --frames A..B         the file's flames A to B (from 0, in file order) as one picture each,\n"
+    "                        numbered as -o with the frame before .png (out.png -> out00012.png); a\n"
+    "                        frame already there and complete is not drawn again\n"
     "  --help                this text\n";
 
 [[noreturn]] void bad(const std::string& message) {
@@ -75,6 +80,7 @@ double seconds(std::chrono::steady_clock::time_point since) {
 int main(int argc, char** argv) {
     std::string input, output, name;
     int width = 1000, height = 800, first = -1, last = -1, iterations = 0;
+    int firstFrame = -1, lastFrame = -1;
     bool vertex = false;
     for (int i = 1; i < argc; i++) {
         std::string arg = argv[i];
@@ -98,6 +104,9 @@ int main(int argc, char** argv) {
             vertex = true;
         } else if (arg == "--name") {
             name = value();
+        } else if (arg == "--frames") {
+            pair(value(), "..", "--frames", 0, 1000000, firstFrame, lastFrame);
+            if (firstFrame > lastFrame) bad("--frames needs A no larger than B");
         } else if (!arg.empty() && arg[0] == '-') {
             bad("unknown option '" + arg + "'");
         } else if (input.empty()) {
@@ -120,10 +129,37 @@ int main(int argc, char** argv) {
     if (!atomicOpen(probe, output, error)) failed("cannot write '" + output + "': " + error);
     atomicDiscard(probe);
 
-    flameRead design = readDesign(input, currentDesign(), name);
-    if (!design.ok) failed("cannot open '" + input + "': " + design.error);
-    for (const std::string& note : design.notes)
-        std::fprintf(stderr, "quorrin-render: %s: %s\n", input.c_str(), note.c_str());
+    if (firstFrame >= 0 && !name.empty()) bad("--frames and --name go separately");
+    // The designs to draw, each with its picture: one, or a frame per flame of a sequence.
+    design defaults = currentDesign();
+    std::vector<flameRead> designs;
+    std::vector<std::string> outputs, sources;
+    if (firstFrame < 0) {
+        designs.push_back(readDesign(input, defaults, name));
+        if (!designs[0].ok) failed("cannot open '" + input + "': " + designs[0].error);
+        outputs.push_back(output);
+        sources.push_back(input);
+    } else {
+        std::string text;
+        if (!loadFlameXml(input, text, error)) failed("cannot open '" + input + "': " + error);
+        std::vector<std::string> flames = splitFlames(text);
+        if (lastFrame >= int(flames.size()))
+            failed("'" + input + "' has " + std::to_string(flames.size()) + " flames, not frame " +
+                   std::to_string(lastFrame));
+        for (int n = firstFrame; n <= lastFrame; n++) {
+            std::string frame = frameName(output, n);
+            if (frameIsComplete(frame)) {
+                std::fprintf(stderr, "quorrin-render: frame %d: done already (%s)\n", n, frame.c_str());
+                continue;
+            }
+            designs.push_back(readFlameText(flames[n], defaults));
+            if (!designs.back().ok)
+                failed("cannot open frame " + std::to_string(n) + ": " + designs.back().error);
+            outputs.push_back(frame);
+            sources.push_back(input + " frame " + std::to_string(n));
+        }
+        if (designs.empty()) return 0;
+    }
 
     if (!openHeadlessContext(error)) failed(error);
     GLint largest = 0;
@@ -131,30 +167,37 @@ int main(int argc, char** argv) {
     if (width > largest || height > largest)
         failed("--size " + std::to_string(width) + "x" + std::to_string(height) + " is beyond this GL's " +
                std::to_string(largest));
-
-    std::vector<std::string> limited;
-    xFormList = applyDesign(design.d, &limited);
-    if (first >= 0) {
-        firstLevel = first;
-        lastLevel = last;
-    }
-    if (iterations) iterPerLevel = iterations;
-    if (vertex) perVertex = 1;
-    // The window's limits, whatever the file or the options ask: a frame of levels 0..13 at 40
-    // iterations takes minutes and gigabytes.
-    for (const std::string& note : limitSettings(rendering)) limited.push_back(note);
-    for (const std::string& note : limited) std::fprintf(stderr, "quorrin-render: %s\n", note.c_str());
-
     quietConsole = true; // a batch tool: the generated shaders are printed only when one fails to build
-    auto start = std::chrono::steady_clock::now();
-    std::fprintf(stderr, "quorrin-render: %zu maps, levels %d..%d x %d%s, %dx%d ...\n", xFormList.size(),
-                 firstLevel, lastLevel, iterPerLevel, perVertex ? ", per-vertex" : "", width, height);
-    GLuint texture = renderIfs();
-    glFinish();
-    std::fprintf(stderr, "quorrin-render: iterated in %.2f s\n", seconds(start));
-    std::vector<unsigned char> rgb = drawToOutputTarget(texture, width, height);
-    if (!writePng(output, rgb.data(), width, height, flameXml(currentDesign()), error))
-        failed("cannot write '" + output + "': " + error);
-    std::fprintf(stderr, "quorrin-render: wrote %s in %.2f s\n", output.c_str(), seconds(start));
+
+    for (size_t job = 0; job < designs.size(); job++) {
+        const flameRead& design = designs[job];
+        for (const std::string& note : design.notes)
+            std::fprintf(stderr, "quorrin-render: %s: %s\n", sources[job].c_str(), note.c_str());
+        // Each frame starts from the same defaults, not from the frame before it.
+        applyDesign(defaults);
+        std::vector<std::string> limited;
+        xFormList = applyDesign(design.d, &limited);
+        if (first >= 0) {
+            firstLevel = first;
+            lastLevel = last;
+        }
+        if (iterations) iterPerLevel = iterations;
+        if (vertex) perVertex = 1;
+        // The window's limits, whatever the file or the options ask: a frame of levels 0..13 at 40
+        // iterations takes minutes and gigabytes.
+        for (const std::string& note : limitSettings(rendering)) limited.push_back(note);
+        for (const std::string& note : limited) std::fprintf(stderr, "quorrin-render: %s\n", note.c_str());
+
+        auto start = std::chrono::steady_clock::now();
+        std::fprintf(stderr, "quorrin-render: %zu maps, levels %d..%d x %d%s, %dx%d ...\n", xFormList.size(),
+                     firstLevel, lastLevel, iterPerLevel, perVertex ? ", per-vertex" : "", width, height);
+        GLuint texture = renderIfs();
+        glFinish();
+        std::fprintf(stderr, "quorrin-render: iterated in %.2f s\n", seconds(start));
+        std::vector<unsigned char> rgb = drawToOutputTarget(texture, width, height);
+        if (!writePng(outputs[job], rgb.data(), width, height, flameXml(currentDesign()), error))
+            failed("cannot write '" + outputs[job] + "': " + error);
+        std::fprintf(stderr, "quorrin-render: wrote %s in %.2f s\n", outputs[job].c_str(), seconds(start));
+    }
     return 0;
 }
