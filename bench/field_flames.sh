@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Flames from the field's own generator (flam3-genome), drawn by flam3-render (white palette, density
-# estimation off) and by quorrin-reference --flame, at 500 x 400: the rank correlation of their pixels,
-# beside flam3-render against itself with another seed, and the times. Prints one row a flame, then
-# the median and the least.
+# Flames from the field's own generator (flam3-genome), drawn by flam3-render and by quorrin-reference
+# --flame, at 500 x 400: with a white palette and density estimation off, the rank correlation of their
+# pixels beside flam3-render against itself with another seed, and the times; in colour (the file's
+# palette and density estimation), the mean CIE76 colour difference over the lit pixels and the RGB SNR,
+# each beside flam3-render against itself, and the mean saturations. Prints one row a flame, then
+# the median and least rank and the worst colour figures.
 # Usage: bench/field_flames.sh [flames, default 24] [quality, default 1000] [use_vars, default the
 #        nineteen of the design and waves and popcorn: 0-20; "all" for every variation]
 set -euo pipefail
@@ -18,8 +20,9 @@ trap 'rm -rf "$work"' EXIT
 cd "$work"
 threads=$(nproc)
 echo "flames from flam3-genome (use_vars ${vars:-all}), 500x400, quality $quality, $threads threads, load $(cut -d' ' -f1-3 /proc/loadavg)"
-printf 'seed\tmaps\tdropped\trank vs flam3\tflam3 vs itself\tquorrin s\tflam3 s\n'
+printf 'seed\tmaps\tdropped\trank vs flam3\tflam3 vs itself\tquorrin s\tflam3 s\tcolour: dE vs flam3\tflam3 vs itself\tRGB SNR vs flam3\tflam3 vs itself\tsaturation flam3\tquorrin\n'
 ranks=()
+colour=()
 for seed in $(seq 1 "$count"); do
     env seed="$seed" isaac_seed="$seed" ${vars:+use_vars=$vars} flam3-genome >g.flam3 2>/dev/null
     python3 "$root/bench/prepare_flame.py" g.flam3 f.flam3 500 400 "$quality"
@@ -35,8 +38,25 @@ for seed in $(seq 1 "$count"); do
     rank=$("$root/build/picture_compare" a00000.ppm q.ppm | cut -f2)
     self=$("$root/build/picture_compare" a00000.ppm b00000.ppm | cut -f2)
     maps=$(grep -c "<xform" f.flam3)
+    # In colour: the file's own palette and density estimation.
+    python3 "$root/bench/prepare_flame.py" g.flam3 c.flam3 500 400 "$quality" colour
+    rm -f a*.ppm b*.ppm
+    env format=ppm nthreads="$threads" isaac_seed=1 prefix=a flam3-render <c.flam3 >/dev/null 2>&1
+    env format=ppm nthreads="$threads" isaac_seed=2 prefix=b flam3-render <c.flam3 >/dev/null 2>&1
+    "$root/build/quorrin-reference" --flame c.flam3 --spp "$quality" -o q.ppm >/dev/null 2>&1
+    ours=$("$root/build/colour_compare" a00000.ppm q.ppm)
+    theirs=$("$root/build/colour_compare" a00000.ppm b00000.ppm)
+    field() { echo "$1" | awk -v k="$2" '{ for (i = 1; i <= NF; i++) if ($i == k) print $(i + 1) }'; }
+    de=$(field "$ours" dE) de_self=$(field "$theirs" dE)
+    snr=$(field "$ours" SNR) snr_self=$(field "$theirs" SNR)
+    sat_flam3=$(echo "$ours" | sed 's/.*saturation \([0-9.]*\) (reference) \([0-9.]*\)/\1/')
+    sat_ours=$(echo "$ours" | sed 's/.*saturation \([0-9.]*\) (reference) \([0-9.]*\)/\2/')
     awk -v s="$seed" -v m="$maps" -v d="$dropped" -v r="$rank" -v f="$self" -v a="$t0" -v b="$t1" -v c="$t2" \
-        -v e="$t3" 'BEGIN { printf "%s\t%s\t%s\t%s\t%s\t%.2f\t%.2f\n", s, m, d, r, f, e - c, b - a }'
+        -v e="$t3" -v de="$de" -v ds="$de_self" -v sn="$snr" -v ss="$snr_self" -v sf="$sat_flam3" -v so="$sat_ours" \
+        'BEGIN { printf "%s\t%s\t%s\t%s\t%s\t%.2f\t%.2f\t%s\t%s\t%s\t%s\t%s\t%s\n", s, m, d, r, f, e - c, b - a, de, ds, sn, ss, sf, so }'
     ranks+=("$rank")
+    colour+=("$de $snr $snr_self")
 done
 printf '%s\n' "${ranks[@]}" | sort -g | awk '{ v[NR] = $1 } END { printf "median rank %.3f, least %.3f\n", (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2), v[1] }'
+printf '%s\n' "${colour[@]}" | awk '{ if ($1 > worst) worst = $1; gap = $3 - $2; if (gap > most) most = gap; if ($1 <= 3 && gap <= 3) good++ }
+    END { printf "colour: largest dE %.2f, largest RGB SNR shortfall against flam3 against itself %.2f dB; %d of %d flames within dE 3 and 3 dB\n", worst, most, good, NR }'

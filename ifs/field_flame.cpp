@@ -68,11 +68,17 @@ fieldMap readMap(const pugi::xml_node& x, const std::string& where, std::vector<
         }
         m.hasPost = !std::equal(m.post, m.post + 6, identity);
     }
-    m.color = number(x, "color", 0);
-    if (x.attribute("color_speed"))
-        m.colorSpeed = number(x, "color_speed", 0.5);
-    else if (x.attribute("symmetry"))
-        m.colorSpeed = (1 - number(x, "symmetry", 0)) / 2;
+    m.color = std::clamp(number(x, "color", 0), 0.0, 1.0);
+    const char* speed = x.attribute("color_speed") ? "color_speed"
+                        : x.attribute("symmetry")  ? "symmetry"
+                                                   : nullptr;
+    if (speed) {
+        double v;
+        if (!parseDoubles(x.attribute(speed).value(), &v, 1))
+            notes.push_back(where + "its " + speed + " is not a finite number; colour speed 0.5 is used");
+        else
+            m.colorSpeed = speed[0] == 'c' ? v : (1 - v) / 2;
+    }
     m.opacity = std::strcmp(x.attribute("plotmode").value(), "off") == 0 ? 0 : number(x, "opacity", 1);
     if (x.attribute("chaos") && !parseList(x.attribute("chaos").value(), m.xaos)) {
         notes.push_back(where + "its xaos row is not a list of numbers; it is dropped");
@@ -177,6 +183,15 @@ fieldRead readFieldFlame(const std::string& xml, const std::string& wanted) {
     f.gamma = number(flame, "gamma", 4);
     if (!(f.gamma > 0)) f.gamma = 4;
     f.gammaThreshold = std::max(number(flame, "gamma_threshold", 0.01), 0.0);
+    f.vibrancy = std::clamp(number(flame, "vibrancy", 1), 0.0, 1.0);
+    f.highlightPower = number(flame, "highlight_power", -1);
+    double background[3];
+    if (parseDoubles(flame.attribute("background").value(), background, 3))
+        for (int k = 0; k < 3; k++) f.background[k] = std::clamp(background[k], 0.0, 1.0);
+    f.estimatorRadius = std::clamp(number(flame, "estimator_radius", 9), 0.0, 100.0);
+    f.estimatorMinimum = std::clamp(number(flame, "estimator_minimum", 0), 0.0, 100.0);
+    f.estimatorCurve = std::clamp(number(flame, "estimator_curve", 0.4), 0.0, 10.0);
+    f.palette = readFieldPalette(flame, r.notes);
     f.view.scale = number(flame, "scale", 50);
     f.view.zoom = number(flame, "zoom", 0);
     f.view.rotate = number(flame, "rotate", 0);

@@ -2,6 +2,7 @@
 // pre-affine, a weighted sum of variations and an optional post-affine, with colour, opacity and a row
 // of xaos multipliers; a final transform that moves only the plotted point; and the picture's view.
 #pragma once
+#include "ifs/field_palette.h"
 #include "ifs/field_variations.h"
 #include <string>
 #include <vector>
@@ -37,6 +38,12 @@ struct fieldFlame {
     fieldView view;
     double filter = 0.5; // the spatial filter's radius in pixels: a Gaussian of sigma filter / 2
     double brightness = 4, gamma = 4, gammaThreshold = 0.01;
+    double vibrancy = 1, highlightPower = -1;
+    double background[3] = {0, 0, 0}; // 0..1
+    // Density estimation: a bucket of n hits spreads over a kernel of half width
+    // max((radius + 1) / n^curve, minimum + 1) pixels; radius 0 turns it off.
+    double estimatorRadius = 9, estimatorMinimum = 0, estimatorCurve = 0.4;
+    fieldPalette palette;
 };
 
 struct fieldRead {

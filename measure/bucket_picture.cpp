@@ -3,6 +3,7 @@
 #include "measure/atomic_file.h"
 #include "measure/chaos_game.h"
 #include "measure/field_chaos_game.h"
+#include "measure/field_tone.h"
 #include "measure/png_file.h"
 #include "measure/reference_file.h"
 #include <cerrno>
@@ -34,7 +35,8 @@ bool toneBuckets(const rawBuckets& raw, std::vector<uint8_t>& rgb, std::string& 
             error = "its design cannot be read: " + read.error;
             return false;
         }
-        rgb = toneFieldCounts(raw.counts, raw.width, raw.height, raw.samplesPerPixel, read.flame);
+        rgb =
+            toneFieldBuckets(raw.counts, raw.colour, raw.width, raw.height, raw.samplesPerPixel, read.flame);
         return true;
     }
     double gamma, radius, curve;

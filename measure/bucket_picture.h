@@ -8,7 +8,7 @@
 #include <vector>
 
 // The tone of Quorrin's reference pictures (toneDensity of estimateDensity), and the field's
-// (toneFieldCounts with the design's own tone settings).
+// (toneFieldBuckets with the design's own palette and tone settings).
 std::string quorrinToneLine(double gamma, bool negative, const densityEstimator& estimator);
 extern const char* const fieldToneLine;
 

@@ -18,8 +18,13 @@ struct chaosOptions {
     bool inTexture = false;
 };
 
+constexpr double colourUnit = 65536;
+
 struct chaosResult {
     std::vector<uint64_t> counts; // hits per pixel, top row first (or per texel, inTexture)
+    // A flame from the field: the palette colours of the hits, red, green and blue a pixel, summed in
+    // units of 1/colourUnit. Whole numbers, so that sums of threads and runs are exact in any order.
+    std::vector<uint64_t> colour;
     uint64_t samples = 0;
     double seconds = 0;
 };

@@ -1,5 +1,6 @@
 #include "measure/field_chaos_game.h"
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -70,20 +71,51 @@ chaosResult runFieldChaosGame(const fieldFlame& f, const chaosOptions& options) 
         visibility.push_back(std::pow(std::clamp(m.opacity, 0.0, 1.0), std::log2(10.0)));
 
     const fieldProjection projection = projectionOf(f.view, width, height);
+    // The palette in whole units, so that every sum is exact.
+    std::vector<std::array<uint32_t, 3>> palette(256);
+    for (size_t i = 0; i < 256; i++)
+        for (size_t k = 0; k < 3; k++)
+            palette[i][k] = uint32_t(std::lround(std::clamp(f.palette.colours[i][k], 0.0, 1.0) * colourUnit));
+    auto lookUp = [&](double c, uint32_t out[3]) {
+        double x = std::clamp(c, 0.0, 1.0) * 256;
+        size_t i = std::min(size_t(x), size_t(255));
+        if (!f.palette.linear || i == 255) {
+            for (size_t k = 0; k < 3; k++) out[k] = palette[i][k];
+            return;
+        }
+        double t = x - double(i);
+        for (size_t k = 0; k < 3; k++)
+            out[k] = uint32_t(std::lround((1 - t) * palette[i][k] + t * palette[i + 1][k]));
+    };
+    result.colour.assign(size_t(width) * height * 3, 0);
     std::mutex merge;
     auto chain = [&](int index, uint64_t samples) {
-        fieldRandom random(options.seed * 0x100000001b3ull + uint64_t(index) * 0x9e3779b97f4a7c15ull);
-        std::vector<uint32_t> counts(size_t(width) * height, 0);
+        // Each thread's stream starts at a hashed state: splitmix64 steps its state by a constant, so
+        // states a multiple of that constant apart would give every thread the same numbers, shifted.
+        fieldRandom random(fieldRandom(options.seed ^ (uint64_t(index) * 0xd1342543de82ef95ull)).next());
+        // This thread's sums, handed to the shared ones a pixel at a time before they could overflow.
+        std::vector<uint32_t> counts(size_t(width) * height, 0), colour(size_t(width) * height * 3, 0);
+        const uint32_t full = 0xFFFFFFFFu - 2 * uint32_t(colourUnit);
+        auto flush = [&](size_t i) {
+            result.counts[i] += counts[i];
+            counts[i] = 0;
+            for (size_t k = 0; k < 3; k++) {
+                result.colour[3 * i + k] += colour[3 * i + k];
+                colour[3 * i + k] = 0;
+            }
+        };
         point2 p;
+        double c = 0;
         size_t last = 0; // the table of the map before: 0 after a restart
-        uint64_t sinceFlush = 0;
         for (uint64_t k = 0; k < samples;) {
             if (k % orbitLength == 0 || after[last].empty()) {
                 p = {2 * random.uniform() - 1, 2 * random.uniform() - 1};
+                c = random.uniform();
                 last = 0;
                 for (int s = 0; s < skippedPoints; s++) {
                     size_t m = pick(after[last], random.uniform());
                     p = applyFieldMap(f.maps[m], p, random);
+                    c = f.maps[m].colorSpeed * f.maps[m].color + (1 - f.maps[m].colorSpeed) * c;
                     if (bad(p)) p = {2 * random.uniform() - 1, 2 * random.uniform() - 1};
                     last = after[m + 1].empty() ? 0 : m + 1;
                 }
@@ -95,24 +127,33 @@ chaosResult runFieldChaosGame(const fieldFlame& f, const chaosOptions& options) 
                 q = applyFieldMap(f.maps[m], p, random);
             }
             p = q;
+            c = f.maps[m].colorSpeed * f.maps[m].color + (1 - f.maps[m].colorSpeed) * c;
             last = after[m + 1].empty() ? 0 : m + 1;
             k++;
             if (bad(p)) continue; // five bad points in a row: this one is not plotted
             if (visibility[m] < 1 && !(random.uniform() < visibility[m])) continue;
-            point2 plotted = f.hasFinal ? applyFieldMap(f.final, p, random) : p;
+            point2 plotted = p;
+            double plottedColour = c;
+            if (f.hasFinal) {
+                plotted = applyFieldMap(f.final, p, random);
+                plottedColour = f.final.colorSpeed * f.final.color + (1 - f.final.colorSpeed) * c;
+            }
             int column, row;
             if (fieldViewPixel(projection, plotted, column, row)) {
-                counts[size_t(row) * width + size_t(column)]++;
-                if (++sinceFlush == 0xF0000000ull) {
+                size_t i = size_t(row) * width + size_t(column);
+                uint32_t rgb[3];
+                lookUp(plottedColour, rgb);
+                counts[i]++;
+                for (size_t ch = 0; ch < 3; ch++) colour[3 * i + ch] += rgb[ch];
+                if (counts[i] >= full || colour[3 * i] >= full || colour[3 * i + 1] >= full ||
+                    colour[3 * i + 2] >= full) {
                     std::lock_guard<std::mutex> lock(merge);
-                    for (size_t i = 0; i < counts.size(); i++) result.counts[i] += counts[i];
-                    std::fill(counts.begin(), counts.end(), 0);
-                    sinceFlush = 0;
+                    flush(i);
                 }
             }
         }
         std::lock_guard<std::mutex> lock(merge);
-        for (size_t i = 0; i < counts.size(); i++) result.counts[i] += counts[i];
+        for (size_t i = 0; i < counts.size(); i++) flush(i);
     };
     auto start = std::chrono::steady_clock::now();
     std::vector<std::thread> workers;
@@ -125,47 +166,4 @@ chaosResult runFieldChaosGame(const fieldFlame& f, const chaosOptions& options) 
 
 double fieldPixelsPerUnit(const fieldView& view, int height) {
     return view.scale * std::exp2(view.zoom) * height / view.height;
-}
-
-std::vector<uint8_t> toneFieldCounts(const std::vector<uint64_t>& counts, int width, int height,
-                                     double samplesPerPixel, const fieldFlame& flame) {
-    // rho: the hits over the samples per pixel and the picture's area in world units
-    const double s = fieldPixelsPerUnit(flame.view, height), k = s * s / (samplesPerPixel * width * height);
-    const double brightness = 268.0 / 256 * flame.brightness;
-    std::vector<double> value(counts.size()), blurred(counts.size());
-    for (size_t i = 0; i < counts.size(); i++) value[i] = brightness * std::log1p(k * double(counts[i]));
-    // The spatial filter, separable: rows, then columns.
-    const double sigma = flame.filter / 2;
-    const int reach = sigma > 0 ? int(std::ceil(3 * sigma)) : 0;
-    std::vector<double> kernel(size_t(2 * reach + 1), 1.0);
-    double sum = 0;
-    for (int d = -reach; d <= reach; d++) {
-        if (sigma > 0) kernel[size_t(d + reach)] = std::exp(-0.5 * d * d / (sigma * sigma));
-        sum += kernel[size_t(d + reach)];
-    }
-    for (double& w : kernel) w /= sum;
-    auto pass = [&](const std::vector<double>& from, std::vector<double>& to, bool rows) {
-        for (int y = 0; y < height; y++)
-            for (int x = 0; x < width; x++) {
-                double v = 0;
-                for (int d = -reach; d <= reach; d++) {
-                    int xx = rows ? x + d : x, yy = rows ? y : y + d;
-                    if (xx >= 0 && xx < width && yy >= 0 && yy < height)
-                        v += kernel[size_t(d + reach)] * from[size_t(yy) * width + size_t(xx)];
-                }
-                to[size_t(y) * width + size_t(x)] = v;
-            }
-    };
-    pass(value, blurred, true);
-    pass(blurred, value, false);
-    // Gamma, with its linear ramp under the threshold; a white palette on black, so the byte is 256 alpha.
-    const double g = 1 / flame.gamma, t = flame.gammaThreshold;
-    std::vector<uint8_t> rgb(counts.size() * 3);
-    for (size_t i = 0; i < value.size(); i++) {
-        double x = value[i];
-        double alpha =
-            x >= t || t <= 0 ? std::pow(x, g) : (1 - x / t) * x * std::pow(t, g - 1) + x / t * std::pow(x, g);
-        std::fill_n(&rgb[3 * i], 3, uint8_t(std::clamp(256 * alpha, 0.0, 255.0)));
-    }
-    return rgb;
 }

@@ -12,13 +12,6 @@
 // heights when the size differs from the file's.
 chaosResult runFieldChaosGame(const fieldFlame& flame, const chaosOptions& options);
 
-// The picture of the counts as the field tones density with a white palette on black: the file's
-// brightness times ln(1 + rho), rho the hits over the samples per pixel times the picture's area in
-// world units squared; the spatial filter, a Gaussian of sigma filter / 2 pixels; then the file's
-// gamma with its linear ramp under the gamma threshold. RGB, top row first.
-std::vector<uint8_t> toneFieldCounts(const std::vector<uint64_t>& counts, int width, int height,
-                                     double samplesPerPixel, const fieldFlame& flame);
-
 // Pixels per world unit of the view shown at height rows.
 double fieldPixelsPerUnit(const fieldView& view, int height);
 

@@ -3,6 +3,7 @@
 #include "measure/atomic_file.h"
 #include "render/render_target.h"
 #include <GL/glew.h>
+#include <cctype>
 #include <cstdio>
 #include <vector>
 
@@ -31,4 +32,30 @@ bool savePpm(const std::vector<unsigned char>& rgb, int width, int height, const
     }
     std::printf("Saved PPM image to '%s'...\n", filename);
     return true;
+}
+
+bool readAnyPpm(const char* path, int& width, int& height, std::vector<unsigned char>& rgb) {
+    std::FILE* f = std::fopen(path, "rb");
+    if (!f) return false;
+    auto field = [&](long& v) {
+        int c;
+        while ((c = std::fgetc(f)) != EOF && (std::isspace(c) || c == '#'))
+            if (c == '#')
+                while ((c = std::fgetc(f)) != EOF && c != '\n') {
+                }
+        if (c == EOF || !std::isdigit(c)) return false;
+        for (v = 0; c != EOF && std::isdigit(c) && v < 1000000; c = std::fgetc(f)) v = 10 * v + (c - '0');
+        return c != EOF && std::isspace(c);
+    };
+    long w = 0, h = 0, most = 0;
+    bool ok = std::fgetc(f) == 'P' && std::fgetc(f) == '6' && field(w) && field(h) && field(most) &&
+              most == 255 && w > 0 && h > 0 && w <= 65536 && h <= 65536;
+    if (ok) {
+        rgb.resize(size_t(w) * h * 3);
+        ok = std::fread(rgb.data(), 1, rgb.size(), f) == rgb.size();
+        width = int(w);
+        height = int(h);
+    }
+    std::fclose(f);
+    return ok;
 }

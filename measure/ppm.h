@@ -13,3 +13,7 @@ bool savePpm(const std::vector<unsigned char>& rgb, int width, int height, const
 // Given taken, only a free name is written (see writeAtomically).
 bool writePpmRaster(const unsigned char* rgb, int width, int height, const char* filename, std::string& error,
                     bool* taken = nullptr);
+
+// Any binary PPM of 8-bit samples (ImageMagick's, flam3-render's, Quorrin's): RGB bytes, top row first.
+// Comments may stand between the header's fields. False when it is not one or is cut short.
+bool readAnyPpm(const char* path, int& width, int& height, std::vector<unsigned char>& rgb);

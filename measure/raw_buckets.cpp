@@ -45,7 +45,8 @@ std::string header(const rawBuckets& raw) {
            std::to_string(raw.width) + " " + std::to_string(raw.height) + "\nsupersample " +
            std::to_string(raw.supersample) + "\nsamples-per-pixel " + spp + "\nseeds " + seedList(raw.seeds) +
            "\nthreads " + std::to_string(raw.threads) + "\nsamples " + std::to_string(raw.samples) +
-           "\ntone " + raw.tone + "\ndesign-bytes " + std::to_string(raw.design.size()) + "\n\n";
+           "\ntone " + raw.tone + "\ncolour-sums " + (raw.colour.empty() ? "0" : "1") + "\ndesign-bytes " +
+           std::to_string(raw.design.size()) + "\n\n";
 }
 
 bool whole(const std::string& text, uint64_t& v) {
@@ -77,9 +78,12 @@ bool writeRawBuckets(const std::string& path, const rawBuckets& raw, std::string
             };
             std::string head = header(raw);
             if (!put(head.data(), head.size()) || !put(raw.design.data(), raw.design.size())) return false;
-            std::vector<unsigned char> bytes(8 * raw.counts.size());
-            for (size_t i = 0; i < raw.counts.size(); i++) littleEndian(raw.counts[i], &bytes[8 * i]);
-            if (!put(bytes.data(), bytes.size())) return false;
+            std::vector<unsigned char> bytes;
+            for (const std::vector<uint64_t>* numbers : {&raw.counts, &raw.colour}) {
+                bytes.resize(8 * numbers->size());
+                for (size_t i = 0; i < numbers->size(); i++) littleEndian((*numbers)[i], &bytes[8 * i]);
+                if (!put(bytes.data(), bytes.size())) return false;
+            }
             unsigned char sum[8];
             littleEndian(h.h, sum);
             return std::fwrite(sum, 1, 8, f) == 8;
@@ -122,6 +126,7 @@ bool readRawBuckets(const std::string& path, rawBuckets& raw, std::string& error
     std::string line, hash, seeds;
     uint64_t designBytes = 0, w = 0, h = 0, supersample = 0, threads = 0;
     bool haveDesignBytes = false;
+    uint64_t colourSums = 0;
     while (std::getline(lines, line) && !line.empty()) {
         size_t space = line.find(' ');
         std::string key = line.substr(0, space),
@@ -149,6 +154,8 @@ bool readRawBuckets(const std::string& path, rawBuckets& raw, std::string& error
             ok = whole(value, threads) && threads >= 1 && threads <= 1024;
         else if (key == "samples")
             ok = whole(value, raw.samples);
+        else if (key == "colour-sums")
+            ok = whole(value, colourSums) && colourSums <= 1;
         else if (key == "design-bytes")
             ok = haveDesignBytes = whole(value, designBytes) && designBytes <= maxDesignBytes;
         if (!ok) {
@@ -177,7 +184,8 @@ bool readRawBuckets(const std::string& path, rawBuckets& raw, std::string& error
     }
 
     // The size the header promises, against the file's, before anything is allocated.
-    uint64_t expected = head.size() + designBytes + 8 * w * h + 8;
+    const uint64_t numbers = w * h * (colourSums ? 4 : 1);
+    uint64_t expected = head.size() + designBytes + 8 * numbers + 8;
     if (fileBytes != expected) {
         error = "it has " + std::to_string(fileBytes) + " bytes where its header promises " +
                 std::to_string(expected) + (fileBytes < expected ? ": it is truncated" : "");
@@ -186,7 +194,7 @@ bool readRawBuckets(const std::string& path, rawBuckets& raw, std::string& error
     fnv sum;
     sum.add(head.data(), head.size());
     raw.design.resize(designBytes);
-    std::vector<unsigned char> bytes(8 * w * h);
+    std::vector<unsigned char> bytes(8 * numbers);
     unsigned char stored[8];
     if (std::fread(&raw.design[0], 1, designBytes, f) != designBytes ||
         std::fread(bytes.data(), 1, bytes.size(), f) != bytes.size() || std::fread(stored, 1, 8, f) != 8) {
@@ -204,7 +212,9 @@ bool readRawBuckets(const std::string& path, rawBuckets& raw, std::string& error
         return false;
     }
     raw.counts.resize(w * h);
+    raw.colour.resize(colourSums ? 3 * w * h : 0);
     for (size_t i = 0; i < raw.counts.size(); i++) raw.counts[i] = fromLittleEndian(&bytes[8 * i]);
+    for (size_t i = 0; i < raw.colour.size(); i++) raw.colour[i] = fromLittleEndian(&bytes[8 * (w * h + i)]);
     return true;
 }
 
@@ -216,6 +226,7 @@ std::string addRefusal(const rawBuckets& a, const rawBuckets& b) {
         return "another size (" + std::to_string(b.width) + "x" + std::to_string(b.height) + ", not " +
                std::to_string(a.width) + "x" + std::to_string(a.height) + ")";
     if (a.supersample != b.supersample) return "another supersampling";
+    if (a.colour.empty() != b.colour.empty()) return "colour sums in one file and not in the other";
     if (a.tone != b.tone) return "another tone ('" + b.tone + "', not '" + a.tone + "')";
     for (uint64_t s : b.seeds)
         for (uint64_t t : a.seeds)
@@ -225,6 +236,7 @@ std::string addRefusal(const rawBuckets& a, const rawBuckets& b) {
 
 void addBuckets(rawBuckets& a, const rawBuckets& b) {
     for (size_t i = 0; i < a.counts.size(); i++) a.counts[i] += b.counts[i];
+    for (size_t i = 0; i < a.colour.size(); i++) a.colour[i] += b.colour[i];
     a.samples += b.samples;
     a.samplesPerPixel += b.samplesPerPixel;
     a.seeds.insert(a.seeds.end(), b.seeds.begin(), b.seeds.end());

@@ -2,9 +2,10 @@
 // one picture: their counts are sums over independent orbits, and adding them before the tone is exact.
 //
 // The file: a text header of "key value" lines, a blank line, the design's text, the counts (width x
-// height unsigned 64-bit little-endian numbers, top row first), then the FNV-1a 64-bit hash of every
-// byte before it, little-endian. Keys: "quorrin raw buckets 1" (the first line), design-hash, view,
-// size, supersample, samples-per-pixel, seeds, threads, samples, tone, design-bytes.
+// height unsigned 64-bit little-endian numbers, top row first), with colour-sums 1 the colour sums
+// (3 x width x height numbers, red, green, blue a pixel), then the FNV-1a 64-bit hash of every byte
+// before it, little-endian. Keys: "quorrin raw buckets 1" (the first line), design-hash, view, size,
+// supersample, samples-per-pixel, seeds, threads, samples, tone, colour-sums, design-bytes.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -21,6 +22,7 @@ struct rawBuckets {
     int threads = 0;
     uint64_t samples = 0;
     std::vector<uint64_t> counts; // width x height, top row first
+    std::vector<uint64_t> colour; // a flame of the field's: red, green, blue sums a pixel (or empty)
 };
 
 // The design's hash as the header gives it (16 hex digits of FNV-1a 64).

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Hand-written flames with one feature of the field's files each, drawn by quorrin-reference --flame and
 # by flam3-render (the field's renderer, the oracle) at 100 x 80: the same shape in the same place, by
-# the rank correlation of their pixels; then each of the field's variations that Quorrin draws.
+# the rank correlation of their pixels; then each of the field's variations that Quorrin draws; then
+# colour: the two ends of a palette in the two halves of a square, and a flame of the field's generator
+# in its own palette, by the colour difference against flam3-render beside flam3-render against itself.
 set -u
 bin=$1
 source=$2
@@ -56,4 +58,36 @@ for v in linear sinusoidal spherical swirl horseshoe polar handkerchief heart di
     echo "variation $v: rank correlation with flam3-render $rank"
     awk -v r="$rank" 'BEGIN { exit !(r >= 0.95) }' || fail "$v is not drawn as flam3-render draws it ($rank)"
 done
+
+# Colour. A square of four maps, the left two of colour 0, the right two of colour 1, colour speed 1: a
+# palette from red (entry 0) to blue (entry 255) shows red on the left and blue on the right.
+halves='<xform weight="1" coefs="0.5 0 0 0.5 -0.5 -0.5" linear="1" color="0" color_speed="1"/>'
+halves="$halves"'<xform weight="1" coefs="0.5 0 0 0.5 -0.5 0.5" linear="1" color="0" color_speed="1"/>'
+halves="$halves"'<xform weight="1" coefs="0.5 0 0 0.5 0.5 -0.5" linear="1" color="1" color_speed="1"/>'
+halves="$halves"'<xform weight="1" coefs="0.5 0 0 0.5 0.5 0.5" linear="1" color="1" color_speed="1"/>'
+echo "<flames><flame size=\"100 80\" center=\"0 0\" scale=\"35\" quality=\"500\" estimator_radius=\"0\">$halves
+      <color index=\"0\" rgb=\"255 0 0\"/><color index=\"255\" rgb=\"0 0 255\"/></flame></flames>" >halves.flam3
+rm -f o*.ppm
+env format=ppm nthreads=2 isaac_seed=1 prefix=o flam3-render <halves.flam3 >/dev/null 2>&1 || fail "flam3-render: halves"
+"$bin/quorrin-reference" --flame halves.flam3 --spp 500 --threads 2 -o q.ppm >/dev/null 2>err || fail "halves: $(cat err)"
+for picture in o00000.ppm q.ppm; do
+    left=$(convert "$picture" -crop 30x60+20+10 +repage -format "%[fx:mean.r*255] %[fx:mean.b*255]" info:)
+    right=$(convert "$picture" -crop 30x60+50+10 +repage -format "%[fx:mean.r*255] %[fx:mean.b*255]" info:)
+    echo "$picture: left half red, blue $left; right half $right"
+    echo "$left $right" | awk '{ exit !($1 > 100 && $2 < 10 && $3 < 10 && $4 > 100) }' ||
+        fail "$picture does not show the palette's two ends in the two halves"
+done
+
+# A flame of the field's generator in its own palette, with its density estimation.
+env seed=1 isaac_seed=1 use_vars=0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18 flam3-genome >g.flam3 2>/dev/null
+python3 "$source/bench/prepare_flame.py" g.flam3 c.flam3 200 160 500 colour
+rm -f o*.ppm p*.ppm
+env format=ppm nthreads=2 isaac_seed=1 prefix=o flam3-render <c.flam3 >/dev/null 2>&1 || fail "flam3-render: g"
+env format=ppm nthreads=2 isaac_seed=2 prefix=p flam3-render <c.flam3 >/dev/null 2>&1 || fail "flam3-render: g"
+"$bin/quorrin-reference" --flame c.flam3 --spp 500 --threads 2 -o q.ppm >/dev/null 2>err || fail "g: $(cat err)"
+ours=$("$bin/colour_compare" o00000.ppm q.ppm)
+theirs=$("$bin/colour_compare" o00000.ppm p00000.ppm)
+echo "a generated flame in colour: quorrin against flam3-render: $ours; flam3-render against itself: $theirs"
+echo "$ours $theirs" | awk '{ for (i = 1; i <= NF; i++) { if ($i == "dE") d[++n] = $(i + 1); if ($i == "SNR") s[++m] = $(i + 1) } }
+    END { exit !(d[1] <= 3 && s[1] >= s[2] - 3) }' || fail "the generated flame's colours are not the field's"
 echo ok

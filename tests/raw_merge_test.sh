@@ -10,8 +10,8 @@ cd "$work"
 fail() { echo "FAIL: $*"; exit 1; }
 ref() { "$bin/quorrin-reference" --size 120x96 --spp 10 --threads 2 "$@" >/dev/null 2>err || fail "quorrin-reference $*: $(cat err)"; }
 
-pal=$(for i in $(seq 0 255); do echo "<color index=\"$i\" rgb=\"255 255 255\"/>"; done)
-maps='<xform weight="1" coefs="0.5 0 0 0.5 -0.5 -0.3" linear="1"/><xform weight="1" coefs="0.5 0 0 0.5 0.5 -0.3" linear="1"/><xform weight="1" coefs="0.6 0.2 -0.2 0.6 0 0.3" spherical="0.5" swirl="0.5"/>'
+pal='<color index="0" rgb="255 40 0"/><color index="255" rgb="0 80 255"/>' # colour sums to add too
+maps='<xform weight="1" coefs="0.5 0 0 0.5 -0.5 -0.3" linear="1" color="0"/><xform weight="1" coefs="0.5 0 0 0.5 0.5 -0.3" linear="1" color="1"/><xform weight="1" coefs="0.6 0.2 -0.2 0.6 0 0.3" spherical="0.5" swirl="0.5"/>'
 flame() { echo "<flame name=\"$1\" size=\"120 96\" center=\"0 0\" scale=\"30\" rotate=\"$2\" filter=\"1\">$maps$pal</flame>"; }
 echo "<flames>$(flame a 0)</flames>" >a.flam3
 echo "<flames>$(flame b 10)</flames>" >b.flam3

@@ -3,6 +3,7 @@
 // values over the pixels lit in either, a shape figure that no monotone tone curve changes. A picture
 // whose reference is mostly light is a negative: its values are turned over before ranking, so that
 // "lit" means darker than the background.
+#include "measure/ppm.h"
 #include "measure/reference.h"
 #include "measure/reference_file.h"
 #include <algorithm>
@@ -12,36 +13,15 @@
 #include <numeric>
 #include <vector>
 
-// Any binary PPM of 8-bit samples (ImageMagick's, flam3-render's, Quorrin's imageNNN.ppm): red bytes,
-// bottom row first. Comments may stand between the header's fields.
+// Any binary PPM of 8-bit samples: its red bytes, bottom row first.
 static bool loadAnyPpm(const char* path, referenceImage& image) {
-    std::FILE* f = std::fopen(path, "rb");
-    if (!f) return false;
-    auto field = [&](long& v) {
-        int c;
-        while ((c = std::fgetc(f)) != EOF && (std::isspace(c) || c == '#'))
-            if (c == '#')
-                while ((c = std::fgetc(f)) != EOF && c != '\n') {
-                }
-        if (c == EOF || !std::isdigit(c)) return false;
-        for (v = 0; c != EOF && std::isdigit(c) && v < 1000000; c = std::fgetc(f)) v = 10 * v + (c - '0');
-        return c != EOF && std::isspace(c);
-    };
-    long w = 0, h = 0, most = 0;
-    bool ok = std::fgetc(f) == 'P' && std::fgetc(f) == '6' && field(w) && field(h) && field(most) &&
-              most == 255 && w > 0 && h > 0 && w <= 65536 && h <= 65536;
-    std::vector<uint8_t> row(size_t(w) * 3);
-    if (ok) {
-        image.width = int(w);
-        image.height = int(h);
-        image.picture.assign(size_t(w) * h, 0);
-        for (long i = 0; i < h && ok; i++) {
-            ok = std::fread(row.data(), 1, row.size(), f) == row.size();
-            for (long j = 0; j < w; j++) image.picture[size_t(h - 1 - i) * w + j] = row[size_t(j) * 3];
-        }
-    }
-    std::fclose(f);
-    return ok;
+    std::vector<uint8_t> rgb;
+    if (!readAnyPpm(path, image.width, image.height, rgb)) return false;
+    size_t w = size_t(image.width), h = size_t(image.height);
+    image.picture.assign(w * h, 0);
+    for (size_t i = 0; i < h; i++)
+        for (size_t j = 0; j < w; j++) image.picture[(h - 1 - i) * w + j] = rgb[3 * (i * w + j)];
+    return true;
 }
 
 static bool load(const char* path, referenceImage& image) {

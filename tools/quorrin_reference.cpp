@@ -302,6 +302,8 @@ int main(int argc, char** argv) {
         // Refused before the run, not after it: what the machine cannot hold, and an output that cannot
         // be written. The run's own, and two half-runs' counts with the densities made from them.
         double need = chaosMemoryBytes(options) + 7.0 * 8 * options.width * options.height;
+        if (d.isField) // the colour sums: shared, summed over the seeds, and each thread's own
+            need += (48.0 + 12.0 * options.threads) * options.width * options.height;
         double have = availableMemoryBytes();
         if (need > have) {
             std::fprintf(
@@ -371,6 +373,8 @@ int main(int argc, char** argv) {
                 chaosResult r = run(one);
                 if (result.counts.empty()) result.counts.assign(r.counts.size(), 0);
                 for (size_t i = 0; i < r.counts.size(); i++) result.counts[i] += r.counts[i];
+                if (result.colour.empty()) result.colour.assign(r.colour.size(), 0);
+                for (size_t i = 0; i < r.colour.size(); i++) result.colour[i] += r.colour[i];
                 result.samples += r.samples;
                 result.seconds += r.seconds;
                 raw.samplesPerPixel += options.samplesPerPixel;
@@ -386,6 +390,7 @@ int main(int argc, char** argv) {
         raw.threads = options.threads;
         raw.samples = result.samples;
         raw.counts = std::move(result.counts);
+        raw.colour = std::move(result.colour);
         bool written;
         if (!rawOutput.empty()) {
             written = writeRawBuckets(out, raw, error);

@@ -1,0 +1,16 @@
+// The picture of a field's flame from its buckets, toned as the field tones it: the density's log
+// scaled by brightness, the density estimate, the spatial filter, then gamma with its linear ramp under
+// the threshold, vibrancy, highlight power and the background.
+#pragma once
+#include "ifs/field_flame.h"
+#include <cstdint>
+#include <vector>
+
+// counts: hits a pixel; colour: their palette colours' sums, three a pixel in units of 1/colourUnit
+// (empty: every hit white). RGB bytes, top row first.
+std::vector<uint8_t> toneFieldBuckets(const std::vector<uint64_t>& counts,
+                                      const std::vector<uint64_t>& colour, int width, int height,
+                                      double samplesPerPixel, const fieldFlame& flame);
+
+// The field's gamma curve of x = A / 255: x^g above the threshold, a linear ramp blended in below it.
+double fieldAlpha(double x, double g, double threshold);

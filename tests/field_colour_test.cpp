@@ -1,0 +1,183 @@
+// The field's colour: palettes in every form files give them, and the tone of a uniform density
+// against the field's own formula.
+#include "ifs/field_flame.h"
+#include "measure/chaos_game.h"
+#include "measure/field_tone.h"
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <pugixml.hpp>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <unistd.h>
+
+namespace {
+
+const std::string map = "<xform weight=\"1\" coefs=\"0.5 0 0 0.5 0 0\" linear=\"1\"/>";
+
+fieldRead read(const std::string& palette, const std::string& attributes = "") {
+    return readFieldFlame("<flames><flame " + attributes + ">" + map + palette + "</flame></flames>");
+}
+
+bool anyNoteHas(const fieldRead& r, const std::string& text) {
+    for (const std::string& n : r.notes)
+        if (n.find(text) != std::string::npos) return true;
+    return false;
+}
+
+std::string hexLines(const std::string& entry, int count, int perLine, const std::string& indent) {
+    std::string s;
+    for (int i = 0; i < count; i++) s += (i % perLine ? "" : "\n" + indent) + entry;
+    return s + "\n";
+}
+
+// The hex of 256 entries 0A10FF with a line break every n digits, not where the entries end.
+std::string brokenEvery(size_t n) {
+    std::string run = hexLines("0A10FF", 256, 256, ""), s;
+    run.erase(std::remove(run.begin(), run.end(), '\n'), run.end());
+    for (size_t i = 0; i < run.size(); i += n) s += run.substr(i, n) + "\n";
+    return s;
+}
+
+} // namespace
+
+TEST(FieldPalette, EveryFormFilesWrite) {
+    struct form {
+        const char* what;
+        std::string palette, attributes;
+        std::array<double, 3> entry7; // the colour of entry 7, 0..255
+        const char* note;             // "" when none is wanted
+    };
+    const std::vector<form> forms = {
+        {"colour entries, the gaps between them interpolated",
+         "<color index=\"0\" rgb=\"0 0 0\"/><color index=\"10\" rgb=\"100 200 250\"/>",
+         "",
+         {70, 140, 175},
+         ""},
+        {"rgba premultiplied", "<color index=\"7\" rgba=\"200 100 50 127.5\"/>", "", {100, 50, 25}, ""},
+        {"zero-padded hex, eight a line",
+         "<palette count=\"256\" format=\"RGB\">" + hexLines("0A10FF", 256, 8, "      ") + "</palette>",
+         "",
+         {10, 16, 255},
+         ""},
+        {"hex in one long line",
+         "<palette count=\"256\" format=\"rgb\">" + hexLines("0A10FF", 256, 256, "") + "</palette>",
+         "",
+         {10, 16, 255},
+         ""},
+        {"hex broken anywhere",
+         "<palette count=\"256\" format=\"RGB\">" + brokenEvery(50) + "</palette>",
+         "",
+         {10, 16, 255},
+         ""},
+        {"the field's own space-padded hex",
+         "<palette count=\"256\" format=\"RGB\">" + hexLines(" a10ff", 256, 8, "      ") + "</palette>",
+         "",
+         {10, 16, 255},
+         ""},
+        {"RGBA hex",
+         "<palette count=\"256\" format=\"RGBA\">" + hexLines("C8643280", 256, 8, "") + "</palette>",
+         "",
+         {200 * 128 / 255.0, 100 * 128 / 255.0, 50 * 128 / 255.0},
+         ""},
+        {"the older colors block",
+         "<colors count=\"256\" data=\"" + hexLines("000A10FF", 256, 256, "") + "\"/>",
+         "",
+         {10, 16, 255},
+         ""},
+        {"too few hex entries",
+         "<palette count=\"256\" format=\"RGB\">" + hexLines("0A10FF", 200, 8, "") + "</palette>",
+         "",
+         {10, 16, 255},
+         "has 200 colours, not 256"},
+        {"hex of the wrong length",
+         "<palette count=\"256\" format=\"RGB\">0A10FF0A10</palette>",
+         "",
+         {10, 16, 255},
+         "not whole entries"},
+        {"colours beyond 255", "<color index=\"7\" rgb=\"300 -5 255\"/>", "", {255, 0, 255}, "clamped"},
+    };
+    for (const form& f : forms) {
+        fieldRead r = read(f.palette, f.attributes);
+        ASSERT_TRUE(r.ok) << f.what << ": " << r.error;
+        const fieldPalette& p = r.flame.palette;
+        EXPECT_TRUE(p.given) << f.what;
+        for (size_t k = 0; k < 3; k++)
+            EXPECT_NEAR(p.colours[7][k] * 255, f.entry7[k], 0.01) << f.what << " channel " << k;
+        if (*f.note) {
+            EXPECT_TRUE(anyNoteHas(r, f.note)) << f.what;
+        } else {
+            EXPECT_TRUE(r.notes.empty()) << f.what << ": " << r.notes[0];
+        }
+    }
+}
+
+// palette="N" comes from the field's library with its hue turned; without the library, a note and white.
+TEST(FieldPalette, FromTheLibrary) {
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_string("<flame palette=\"0\"/><flame palette=\"0\" hue=\"0.5\"/>"));
+    pugi::xml_node plain = doc.first_child(), turned = plain.next_sibling();
+    std::vector<std::string> notes;
+    fieldPalette p = readFieldPalette(plain, notes);
+    ASSERT_TRUE(notes.empty()) << notes[0] << " (Debian's flam3-palette package puts it in "
+                               << paletteLibraryPath << ")";
+    EXPECT_NEAR(p.colours[0][0] * 255, 0xb9, 1e-9); // the library's first entry, 00b9eaeb
+    EXPECT_NEAR(p.colours[0][2] * 255, 0xeb, 1e-9);
+    fieldPalette q = readFieldPalette(turned, notes);
+    // Half a turn of hue: the largest channel stays, the smallest goes to where the largest was.
+    EXPECT_NEAR(q.colours[0][2] * 255, 0xb9, 1e-6);
+    EXPECT_NEAR(q.colours[0][0] * 255, 0xeb, 1e-6);
+
+    fieldPalette missing = readFieldPalette(plain, notes, "/nonexistent/flam3-palettes.xml");
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_NE(notes[0].find("is not there"), std::string::npos) << notes[0];
+    EXPECT_EQ(missing.colours[7][1], 1.0);
+}
+
+// Written back as hex with zero padding, which reads back as it was.
+TEST(FieldPalette, HexBlockRoundTrips) {
+    fieldRead r = read("<color index=\"0\" rgb=\"1 2 3\"/><color index=\"255\" rgb=\"250 16 0\"/>");
+    ASSERT_TRUE(r.ok);
+    std::string block = paletteHexBlock(r.flame.palette);
+    EXPECT_NE(block.find("010203"), std::string::npos) << block.substr(0, 80);
+    fieldRead back = read(block);
+    ASSERT_TRUE(back.ok);
+    EXPECT_TRUE(back.notes.empty());
+    for (size_t i = 0; i < 256; i++)
+        for (size_t k = 0; k < 3; k++)
+            EXPECT_NEAR(back.flame.palette.colours[i][k], r.flame.palette.colours[i][k], 0.5 / 255) << i;
+}
+
+// A uniform density of rho = 2 hits per world unit squared, toned as the field tones it: 222.9 at
+// brightness 0.5 and gamma 4 (flam3-render gives 222 to 223), 60.3 at brightness 0.005, under the
+// gamma threshold (flam3-render: 59.95 on average).
+TEST(FieldTone, AUniformRectangleGivesTheFieldsBytes) {
+    const int side = 40;
+    fieldFlame flame;
+    flame.view = {side, side, 0, 0, 10, 0, 0}; // 10 pixels a unit: a pixel is 0.01 units squared
+    flame.filter = 0;
+    flame.estimatorRadius = 0;
+    flame.gamma = 4;
+    const double samplesPerPixel = 50;
+    // rho = hits * scale^2 / (samples per pixel * pixels): 2 needs 2 * 50 * 1600 / 100 = 1600 hits a pixel.
+    std::vector<uint64_t> counts(size_t(side) * side, 1600),
+        colour(counts.size() * 3, uint64_t(1600 * colourUnit));
+    for (auto [brightness, low, high] : {std::tuple{0.5, 222, 223}, std::tuple{0.005, 59, 61}}) {
+        flame.brightness = brightness;
+        std::vector<uint8_t> rgb = toneFieldBuckets(counts, colour, side, side, samplesPerPixel, flame);
+        for (size_t i = 0; i < rgb.size(); i++) {
+            ASSERT_GE(rgb[i], low) << "brightness " << brightness << " byte " << i;
+            ASSERT_LE(rgb[i], high) << "brightness " << brightness << " byte " << i;
+        }
+    }
+    // A red palette keeps the same brightness in red alone; a background shows where alpha is short of 1.
+    std::vector<uint64_t> red(colour.size(), 0);
+    for (size_t i = 0; i < red.size(); i += 3) red[i] = colour[i];
+    flame.brightness = 0.5;
+    flame.background[2] = 1;
+    std::vector<uint8_t> rgb = toneFieldBuckets(counts, red, side, side, samplesPerPixel, flame);
+    EXPECT_GE(rgb[0], 222);
+    EXPECT_EQ(rgb[1], 0);
+    double alpha = fieldAlpha(268.0 / 256 * 0.5 * std::log1p(2), 0.25, 0.01);
+    EXPECT_NEAR(rgb[2], (1 - alpha) * 256, 1);
+}
