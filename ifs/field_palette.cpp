@@ -13,7 +13,8 @@ namespace {
 
 // An attribute's hex: the reader turns its line breaks into spaces, so they carry no meaning there.
 std::string withoutSpaces(std::string s) {
-    s.erase(std::remove_if(s.begin(), s.end(), [](char c) { return std::isspace((unsigned char)c); }), s.end());
+    s.erase(std::remove_if(s.begin(), s.end(), [](char c) { return std::isspace((unsigned char)c); }),
+            s.end());
     return s;
 }
 
@@ -22,42 +23,6 @@ int hexDigit(char c) {
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return c == ' ' ? 0 : -1;
-}
-
-std::array<double, 3> rgbToHsv(std::array<double, 3> c) {
-    double mx = std::max({c[0], c[1], c[2]}), mn = std::min({c[0], c[1], c[2]}), d = mx - mn;
-    double h = 0;
-    if (d > 0) {
-        if (mx == c[0])
-            h = (c[1] - c[2]) / d;
-        else if (mx == c[1])
-            h = 2 + (c[2] - c[0]) / d;
-        else
-            h = 4 + (c[0] - c[1]) / d;
-    }
-    if (h < 0) h += 6;
-    return {h, mx > 0 ? d / mx : 0, mx};
-}
-
-std::array<double, 3> hsvToRgb(std::array<double, 3> hsv) {
-    double h = std::fmod(hsv[0], 6.0), s = hsv[1], v = hsv[2];
-    if (h < 0) h += 6;
-    int j = int(std::floor(h));
-    double f = h - j, p = v * (1 - s), q = v * (1 - s * f), t = v * (1 - s * (1 - f));
-    switch (j) {
-    case 0:
-        return {v, t, p};
-    case 1:
-        return {q, v, p};
-    case 2:
-        return {p, v, t};
-    case 3:
-        return {p, q, v};
-    case 4:
-        return {t, p, v};
-    default:
-        return {v, p, q};
-    }
 }
 
 // Channels in 0..255 from the file; beyond that range they are clamped, with one note a palette.
@@ -76,7 +41,8 @@ bool fromLibrary(const std::string& library, int number, fieldPalette& p, std::s
     for (pugi::xml_node n : doc.child("palettes").children("palette")) {
         if (n.attribute("number").as_int(-1) != number) continue;
         std::vector<std::array<int, 4>> entries;
-        if (!readHexEntries(withoutSpaces(n.attribute("data").value()), 8, entries, problem) || entries.size() != 256) {
+        if (!readHexEntries(withoutSpaces(n.attribute("data").value()), 8, entries, problem) ||
+            entries.size() != 256) {
             problem = "palette " + std::to_string(number) + " of the library is not 256 colours";
             return false;
         }
@@ -257,4 +223,40 @@ std::string paletteHexBlock(const fieldPalette& palette) {
         }
     }
     return block + "\n</palette>";
+}
+
+std::array<double, 3> rgbToHsv(const std::array<double, 3>& c) {
+    double mx = std::max({c[0], c[1], c[2]}), mn = std::min({c[0], c[1], c[2]}), d = mx - mn;
+    double h = 0;
+    if (d > 0) {
+        if (mx == c[0])
+            h = (c[1] - c[2]) / d;
+        else if (mx == c[1])
+            h = 2 + (c[2] - c[0]) / d;
+        else
+            h = 4 + (c[0] - c[1]) / d;
+    }
+    if (h < 0) h += 6;
+    return {h, mx > 0 ? d / mx : 0, mx};
+}
+
+std::array<double, 3> hsvToRgb(const std::array<double, 3>& hsv) {
+    double h = std::fmod(hsv[0], 6.0), s = hsv[1], v = hsv[2];
+    if (h < 0) h += 6;
+    int j = int(std::floor(h));
+    double f = h - j, p = v * (1 - s), q = v * (1 - s * f), t = v * (1 - s * (1 - f));
+    switch (j) {
+    case 0:
+        return {v, t, p};
+    case 1:
+        return {q, v, p};
+    case 2:
+        return {p, v, t};
+    case 3:
+        return {p, q, v};
+    case 4:
+        return {t, p, v};
+    default:
+        return {v, p, q};
+    }
 }

@@ -33,3 +33,7 @@ std::string paletteHexBlock(const fieldPalette& palette);
 // zero the field's writer left out. False with a note when a line holds anything else.
 bool readHexEntries(const std::string& text, int digits, std::vector<std::array<int, 4>>& entries,
                     std::string& problem);
+
+// Hue (0..6), saturation and value of a colour of channels in 0..1, and back, as the field turns hues.
+std::array<double, 3> rgbToHsv(const std::array<double, 3>& rgb);
+std::array<double, 3> hsvToRgb(const std::array<double, 3>& hsv);

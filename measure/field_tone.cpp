@@ -87,29 +87,6 @@ void spatialFilter(std::vector<logPixel>& p, int width, int height, double filte
                         w[size_t(d + reach)]);
 }
 
-std::array<double, 3> rgbToHsv(const double c[3]) {
-    double mx = std::max({c[0], c[1], c[2]}), mn = std::min({c[0], c[1], c[2]}), d = mx - mn, h = 0;
-    if (d > 0) {
-        if (mx == c[0])
-            h = (c[1] - c[2]) / d;
-        else if (mx == c[1])
-            h = 2 + (c[2] - c[0]) / d;
-        else
-            h = 4 + (c[0] - c[1]) / d;
-    }
-    if (h < 0) h += 6;
-    return {h, mx > 0 ? d / mx : 0, mx};
-}
-
-void hsvToRgb(const std::array<double, 3>& hsv, double out[3]) {
-    double h = hsv[0], s = hsv[1], v = hsv[2];
-    int j = int(std::floor(h));
-    double f = h - j, p = v * (1 - s), q = v * (1 - s * f), t = v * (1 - s * (1 - f));
-    double c[6][3] = {{v, t, p}, {q, v, p}, {p, v, t}, {p, q, v}, {t, p, v}, {v, p, q}};
-    int k = j >= 0 && j < 6 ? j : 0;
-    for (int i = 0; i < 3; i++) out[i] = c[k][i];
-}
-
 // The colour the tone gives a pixel of channels c (0..255 scale) at colour scale ls: plain scaling, or,
 // with a highlight power of 0 or more, a channel that would pass 255 held there and the saturation
 // lowered instead, so that bright highlights keep their hue.
@@ -126,12 +103,12 @@ void highlighted(const double c[3], double ls, double power, double out[3]) {
         }
     double held = 255 / channel;
     if (brightest > 255 && power >= 0) {
-        double unit[3];
-        for (int k = 0; k < 3; k++) unit[k] = held * c[k] / 255 / 255;
+        std::array<double, 3> unit;
+        for (size_t k = 0; k < 3; k++) unit[k] = held * c[k] / 255 / 255;
         std::array<double, 3> hsv = rgbToHsv(unit);
         hsv[1] *= std::pow(held / ls, power);
-        hsvToRgb(hsv, out);
-        for (int k = 0; k < 3; k++) out[k] *= 255;
+        std::array<double, 3> rgb = hsvToRgb(hsv);
+        for (size_t k = 0; k < 3; k++) out[k] = 255 * rgb[k];
         return;
     }
     double blend = brightest <= 255 ? 1 : std::min(-power, 1.0);
