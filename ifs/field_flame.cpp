@@ -208,6 +208,35 @@ fieldRead readFieldFlame(const std::string& xml, const std::string& wanted) {
         }
         f.maps.push_back(readMap(x, "map " + std::to_string(index) + ": ", r.notes));
     }
+    // <symmetry kind="n"/> adds its maps when the file is read (the field's generator writes both the
+    // element and the maps it made, and the field's renderer adds them again): for n > 1 the turns by
+    // 2 pi k / n, for n < 0 a mirror x -> -x and the turns of |n|; linear, weight 1, colour speed 0.
+    if (pugi::xml_node sym = flame.child("symmetry")) {
+        int kind = sym.attribute("kind").as_int(0);
+        if (kind > 64 || kind < -64) {
+            r.notes.push_back("symmetry kind " + std::to_string(kind) + " is beyond 64; it is dropped");
+        } else {
+            auto added = [&](double a, double b, double c, double d, double colour) {
+                fieldMap m;
+                m.weight = 1;
+                m.coefs[0] = a;
+                m.coefs[1] = b;
+                m.coefs[2] = c;
+                m.coefs[3] = d;
+                m.color = colour;
+                m.colorSpeed = 0;
+                m.terms.push_back({findFieldVariation("linear"), 1, {}});
+                if (f.maps.size() < maxMaps) f.maps.push_back(m);
+            };
+            int turns = kind < 0 ? -kind : kind;
+            if (kind < 0) added(-1, 0, 0, 1, 1);
+            for (int k = 1; k < turns; k++) {
+                double angle = 2 * M_PI * k / turns;
+                added(std::cos(angle), std::sin(angle), -std::sin(angle), std::cos(angle),
+                      turns < 3 ? 0 : (k - 1.0) / (turns - 2.0));
+            }
+        }
+    }
     if (pugi::xml_node x = flame.child("finalxform")) {
         f.final = readMap(x, "final transform: ", r.notes);
         f.hasFinal = true;

@@ -123,3 +123,21 @@ TEST(FieldFlame, TheMapIsPreAffineSumPostAffine) {
     EXPECT_NEAR(q.x, wx + 2 * px, 1e-12);
     EXPECT_NEAR(q.y, wy + 2 * py, 1e-12);
 }
+
+// <symmetry kind> adds its maps as the field's renderer does: turns (and for a negative kind a mirror
+// first), linear, weight 1, colour speed 0.
+TEST(FieldFlame, SymmetryAddsItsMaps) {
+    fieldRead turns = read(twoMaps + "<symmetry kind=\"3\"/>");
+    ASSERT_TRUE(turns.ok) << turns.error;
+    ASSERT_EQ(turns.flame.maps.size(), 4u);
+    const fieldMap& third = turns.flame.maps[3]; // the turn by 240 degrees
+    EXPECT_NEAR(third.coefs[0], -0.5, 1e-12);
+    EXPECT_NEAR(third.coefs[1], -std::sqrt(0.75), 1e-12);
+    EXPECT_EQ(third.colorSpeed, 0);
+    EXPECT_EQ(third.color, 1);
+    fieldRead mirror = read(twoMaps + "<symmetry kind=\"-2\"/>");
+    ASSERT_EQ(mirror.flame.maps.size(), 4u);
+    EXPECT_EQ(mirror.flame.maps[2].coefs[0], -1);
+    EXPECT_EQ(mirror.flame.maps[2].coefs[3], 1);
+    EXPECT_TRUE(anyNoteHas(read(twoMaps + "<symmetry kind=\"100000\"/>"), "beyond 64"));
+}

@@ -32,11 +32,12 @@ flame waves flames "" "$base"'<xform weight="0.5" coefs="0.6 0.1 0.3 0.5 0.4 0.3
 flame popcorn flames "" "$base"'<xform weight="0.5" coefs="0.5 0 0 0.5 0.3 0.2" popcorn="1"/>'
 flame julia flames "" "$base"'<xform weight="1" coefs="0.9 0 0 0.9 0.2 0" julia="1"/>'
 flame julian flames "" "$base"'<xform weight="1" coefs="0.9 0 0 0.9 0.2 0" julian="1" julian_power="3" julian_dist="1"/>'
+flame symmetry flames "" "$base"'<symmetry kind="-3"/>'
 flame opacity flames "" "$base"'<xform weight="1" coefs="0.6 0.2 -0.2 0.6 0 0" spherical="1" opacity="0.2"/>'
 echo "<flame name=\"bare\" $view>$base$(for i in $(seq 0 255); do echo "<color index=\"$i\" rgb=\"255 255 255\"/>"; done)</flame>" >bare.flam3
 
 worst=1
-for f in sum post final rotate zoom xaos waves popcorn julia julian opacity bare; do
+for f in sum post final rotate zoom xaos waves popcorn julia julian symmetry opacity bare; do
     rm -f o*.ppm
     env format=ppm nthreads=2 isaac_seed=1 prefix=o flam3-render <"$f.flam3" >/dev/null 2>&1 || fail "flam3-render: $f"
     "$bin/quorrin-reference" --flame "$f.flam3" --spp 2000 --threads 2 -o q.ppm >/dev/null 2>err || fail "$f: $(cat err)"
