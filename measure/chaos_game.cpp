@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <mutex>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -50,6 +51,36 @@ bool viewPixel(vec2 p, int width, int height, int& column, int& row) {
     column = int(x);
     row = int(y);
     return true;
+}
+
+bool cameraPixel(vec2 p, const vec3& position, const orientation& view, int width, int height, int& column,
+                 int& row) {
+    if (!(std::fabs(p.x) <= 100 && std::fabs(p.y) <= 100)) return false; // the drawn quad's extent
+    double d[3] = {p.x - double(position.x), -p.y - double(position.y), 0.5 - double(position.z)};
+    auto along = [&](const vec3& a) { return d[0] * a.x + d[1] * a.y + d[2] * a.z; };
+    double depth = -along(view.Z);
+    if (!(depth > 0.01 && depth < 100)) return false; // the near and far planes
+    double x = std::floor(width * 0.5 * (1 + along(view.X) * height / (depth * width)));
+    double y = std::floor(height * 0.5 * (1 - along(view.Y) / depth));
+    if (!(x >= 0 && x < width && y >= 0 && y < height)) return false;
+    column = int(x);
+    row = int(y);
+    return true;
+}
+
+double availableMemoryBytes() {
+    if (std::FILE* f = std::fopen("/proc/meminfo", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f)) {
+            unsigned long long kb;
+            if (std::sscanf(line, "MemAvailable: %llu kB", &kb) == 1) {
+                std::fclose(f);
+                return double(kb) * 1024;
+            }
+        }
+        std::fclose(f);
+    }
+    return double(sysconf(_SC_AVPHYS_PAGES)) * double(sysconf(_SC_PAGESIZE));
 }
 
 double chaosMemoryBytes(const chaosOptions& o) {
@@ -116,6 +147,13 @@ chaosResult runChaosGame(const std::vector<xForm>& maps, const chaosOptions& opt
                 if (options.inTexture) { // the squeeze reaches the rim only at infinity: clamp
                     x = std::min(std::floor(textureFromPlane(p.x, texparams.x) * width), width - 1.0);
                     y = std::min(std::floor(textureFromPlane(p.y, texparams.y) * width), width - 1.0);
+                } else if (options.throughCamera) {
+                    int column, row;
+                    if (!cameraPixel(p, options.cameraPosition, options.cameraView, width, height, column,
+                                     row))
+                        continue;
+                    x = column;
+                    y = row;
                 } else {
                     x = std::floor(p.x * scale + cx);
                     y = std::floor(p.y * scale + cy);
@@ -132,29 +170,34 @@ chaosResult runChaosGame(const std::vector<xForm>& maps, const chaosOptions& opt
         flush();
     };
 
+    result.seconds = runChains(threads, result.samples, options.progress, done, chain);
+    return result;
+}
+
+double runChains(int threads, uint64_t samples, bool progress, const std::atomic<uint64_t>& done,
+                 const std::function<void(int, uint64_t)>& chain) {
     auto start = std::chrono::steady_clock::now();
     std::vector<std::thread> workers;
     for (int t = 0; t < threads; t++)
-        workers.emplace_back(chain, t, result.samples / threads + (uint64_t(t) < result.samples % threads));
-    if (options.progress) {
+        workers.emplace_back(chain, t, samples / threads + (uint64_t(t) < samples % threads));
+    if (progress) {
         for (int tick = 0;; tick++) {
             uint64_t now = done;
-            if (now >= result.samples || tick % 25 == 0) { // a line every quarter second, and the last one
+            if (now >= samples || tick % 25 == 0) { // a line every quarter second, and the last one
                 double elapsed =
                     std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
                 double rate = elapsed > 0 ? now / elapsed : 0;
                 std::fprintf(stderr, "\r%5.1f%%  %.1f M samples/s  %.0f s left   ",
-                             result.samples ? 100.0 * now / result.samples : 100.0, rate / 1e6,
-                             rate > 0 ? (result.samples - now) / rate : 0.0);
+                             samples ? 100.0 * now / samples : 100.0, rate / 1e6,
+                             rate > 0 ? (samples - now) / rate : 0.0);
             }
-            if (now >= result.samples) break;
+            if (now >= samples) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         std::fprintf(stderr, "\n");
     }
     for (std::thread& w : workers) w.join();
-    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    return result;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 std::vector<uint8_t> toneCounts(const std::vector<uint64_t>& counts, double gamma, bool invert) {

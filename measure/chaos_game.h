@@ -1,9 +1,12 @@
 // The classic way to draw an IFS attractor: follow random orbits of the maps and count the hits per
 // pixel. It makes the reference pictures the GPU iteration is measured against.
 #pragma once
+#include "ifs/orientation.h"
 #include "ifs/vectors.h"
 #include "ifs/xform.h"
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 struct chaosOptions {
@@ -16,6 +19,11 @@ struct chaosOptions {
     // holds the plane as the shaders squeeze it (the texparams setting), and row 0 is the one at
     // texture coordinate t = 0, the first row GL uploads.
     bool inTexture = false;
+    // Bins through this camera (the window's perspective view of the plane) instead of the start-up
+    // view.
+    bool throughCamera = false;
+    vec3 cameraPosition;
+    orientation cameraView;
 };
 
 constexpr double colourUnit = 65536;
@@ -34,8 +42,17 @@ struct chaosResult {
 // world (x, y) shows the plane point (x, -y). False outside the picture.
 bool viewPixel(vec2 p, int width, int height, int& column, int& row);
 
+// The pixel that shows plane point p through a camera at `position` looking along -view.Z with view.Y
+// up and a 90 degree vertical field of view, as the window draws the plane z = 0.5 (world (x, y) shows
+// the plane point (x, -y)); false outside the picture, behind the camera or beyond the plane's quad.
+bool cameraPixel(vec2 p, const vec3& position, const orientation& view, int width, int height, int& column,
+                 int& row);
+
 // The memory a run holds at its peak: the shared counts, each thread's own and the toned picture.
 double chaosMemoryBytes(const chaosOptions& options);
+
+// What the machine can still give: MemAvailable, or the free pages where the kernel does not say.
+double availableMemoryBytes();
 
 // How an orbit chooses its next map: with probability proportional to its weight (a weight below 0
 // counts as 0). The cumulative shares, the last exactly 1; empty when no map has weight.
@@ -46,6 +63,11 @@ inline size_t chosenMap(const std::vector<float>& choices, float u) {
     while (choices[m] <= u) m++;
     return m;
 }
+
+// Runs chain(index, samples) on `threads` threads, the samples shared out, with a live line of the
+// progress (done counts the samples drawn so far) on standard error when asked; the wall seconds.
+double runChains(int threads, uint64_t samples, bool progress, const std::atomic<uint64_t>& done,
+                 const std::function<void(int, uint64_t)>& chain);
 
 // Each thread runs its own chain, seeded from the seed and its index, so a run repeats for the same
 // seed and thread count. Maps are chosen with probability proportional to their weight.

@@ -89,6 +89,7 @@ chaosResult runFieldChaosGame(const fieldFlame& f, const chaosOptions& options) 
     };
     result.colour.assign(size_t(width) * height * 3, 0);
     std::mutex merge;
+    std::atomic<uint64_t> done{0};
     auto chain = [&](int index, uint64_t samples) {
         // Each thread's stream starts at a hashed state: splitmix64 steps its state by a constant, so
         // states a multiple of that constant apart would give every thread the same numbers, shifted.
@@ -129,7 +130,7 @@ chaosResult runFieldChaosGame(const fieldFlame& f, const chaosOptions& options) 
             p = q;
             c = f.maps[m].colorSpeed * f.maps[m].color + (1 - f.maps[m].colorSpeed) * c;
             last = after[m + 1].empty() ? 0 : m + 1;
-            k++;
+            if (++k % 65536 == 0) done += 65536;
             if (bad(p)) continue; // five bad points in a row: this one is not plotted
             if (visibility[m] < 1 && !(random.uniform() < visibility[m])) continue;
             point2 plotted = p;
@@ -152,15 +153,11 @@ chaosResult runFieldChaosGame(const fieldFlame& f, const chaosOptions& options) 
                 }
             }
         }
+        done += samples % 65536;
         std::lock_guard<std::mutex> lock(merge);
         for (size_t i = 0; i < counts.size(); i++) flush(i);
     };
-    auto start = std::chrono::steady_clock::now();
-    std::vector<std::thread> workers;
-    for (int t = 0; t < threads; t++)
-        workers.emplace_back(chain, t, result.samples / threads + (uint64_t(t) < result.samples % threads));
-    for (std::thread& w : workers) w.join();
-    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    result.seconds = runChains(threads, result.samples, options.progress, done, chain);
     return result;
 }
 

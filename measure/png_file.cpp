@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
+const char* const pngRendererKey = "Renderer";
 const char* const pngDesignKey = "flam3_genome";
 
 // Design texts beyond this are not designs; libpng stops reading a chunk there.
@@ -41,7 +42,7 @@ void plainFree(png_structp, png_voidp p) { std::free(p); }
 } // namespace
 
 bool writePng(const std::string& path, const unsigned char* rgb, int width, int height,
-              const std::string& text, std::string& error, bool* taken) {
+              const std::string& text, std::string& error, bool* taken, const std::string& renderer) {
     std::string pngError;
     bool ok = writeAtomically(
         path,
@@ -60,14 +61,21 @@ bool writePng(const std::string& path, const unsigned char* rgb, int width, int 
             png_init_io(png, file);
             png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB,
                          PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-            png_text chunk = {};
+            png_text chunks[2] = {};
+            int count = 0;
             if (!text.empty()) {
-                chunk.compression = PNG_TEXT_COMPRESSION_zTXt;
-                chunk.key = const_cast<char*>(pngDesignKey);
-                chunk.text = const_cast<char*>(text.c_str());
-                chunk.text_length = text.size();
-                png_set_text(png, info, &chunk, 1);
+                chunks[count].compression = PNG_TEXT_COMPRESSION_zTXt;
+                chunks[count].key = const_cast<char*>(pngDesignKey);
+                chunks[count].text = const_cast<char*>(text.c_str());
+                chunks[count++].text_length = text.size();
             }
+            if (!renderer.empty()) {
+                chunks[count].compression = PNG_TEXT_COMPRESSION_NONE;
+                chunks[count].key = const_cast<char*>(pngRendererKey);
+                chunks[count].text = const_cast<char*>(renderer.c_str());
+                chunks[count++].text_length = renderer.size();
+            }
+            if (count) png_set_text(png, info, chunks, count);
             png_write_info(png, info);
             size_t row = size_t(width) * 3;
             for (int y = height - 1; y >= 0; y--) png_write_row(png, rgb + row * y);

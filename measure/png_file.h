@@ -9,8 +9,11 @@ extern const char* const pngDesignKey;
 // Writes rgb (width x height triples, bottom row first as GL reads) whole or not at all, with text under
 // pngDesignKey when it is not empty; false with the reason in error. Given taken, only a free name is
 // written (see writeAtomically).
+// renderer, when not empty, goes into a text chunk under pngRendererKey: which renderer made the picture.
 bool writePng(const std::string& path, const unsigned char* rgb, int width, int height,
-              const std::string& text, std::string& error, bool* taken = nullptr);
+              const std::string& text, std::string& error, bool* taken = nullptr,
+              const std::string& renderer = "");
+extern const char* const pngRendererKey;
 
 // The design text of a PNG file: false with the reason in error when the file is not a PNG or has none.
 bool readPngDesign(const std::string& path, std::string& text, std::string& error);

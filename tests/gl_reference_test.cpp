@@ -75,6 +75,41 @@ TEST_F(ReferenceView, SinglePointLinesUpWithTheGpuPicture) {
     EXPECT_NEAR(row, 319.5, 1.0);
 }
 
+// Through any camera, the chaos game's binning and the window's picture put the point at one pixel:
+// the camera moved, turned, and both.
+TEST_F(ReferenceView, APointLinesUpThroughAnyCamera) {
+    startUp();
+    xForm m("0");
+    m.weight = 0.26f / exposure;
+    m.X = {0.5f, 0};
+    m.Y = {0, 0.5f};
+    m.O = {0.3011f, -0.2013f};
+    xFormList = {m};
+    struct pose {
+        vec3 position;
+        double turnX, turnY;
+    };
+    for (const pose& p : {pose{{0.3f, -0.2f, 1.8f}, 0, 0}, pose{{0, 0, 2.5f}, 0.25, -0.15},
+                          pose{{-0.2f, 0.3f, 1.6f}, 0.2, 0.3}}) {
+        cameraPos = p.position;
+        orientation o = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+        o.rotate(p.turnX, p.turnY);
+        cameraOrient = viewOrient = o;
+        chaosOptions c;
+        c.samplesPerPixel = 0.02;
+        c.threads = 2;
+        c.throughCamera = true;
+        c.cameraPosition = cameraPos;
+        c.cameraView = viewOrient;
+        std::vector<uint64_t> counts = runChaosGame(xFormList, c).counts;
+        size_t lit = size_t(std::max_element(counts.begin(), counts.end()) - counts.begin());
+        ASSERT_GT(counts[lit], 0u) << "the point is out of view";
+        auto [column, row] = brightestSpot(gpuPicture(1000, 800), 1000);
+        EXPECT_NEAR(column, lit % 1000 + 0.5, 1.5) << p.position.x << " " << p.turnX;
+        EXPECT_NEAR(row, lit / 1000 + 0.5, 1.5) << p.position.x << " " << p.turnX;
+    }
+}
+
 // The GPU picture of the start-up preset at small levels against a small chaos-game reference of the
 // same view: the attractor must be where the reference has it.
 TEST_F(ReferenceView, StartUpPresetAgainstAChaosReference) {

@@ -61,22 +61,6 @@ const char* const usage =
     "  (default 9) and --spp is not raised\n"
     "  --help         this text\n";
 
-// What the machine can still give: MemAvailable, or the free pages where the kernel does not say.
-double availableMemoryBytes() {
-    if (std::FILE* f = std::fopen("/proc/meminfo", "r")) {
-        char line[256];
-        while (std::fgets(line, sizeof line, f)) {
-            unsigned long long kb;
-            if (std::sscanf(line, "MemAvailable: %llu kB", &kb) == 1) {
-                std::fclose(f);
-                return double(kb) * 1024;
-            }
-        }
-        std::fclose(f);
-    }
-    return double(sysconf(_SC_AVPHYS_PAGES)) * double(sysconf(_SC_PAGESIZE));
-}
-
 [[noreturn]] void bad(const std::string& message) {
     std::fprintf(stderr, "quorrin-reference: %s (see --help)\n", message.c_str());
     std::exit(2);

@@ -4,7 +4,13 @@
 #include "app/headless_context.h"
 #include "app/settings.h"
 #include "ifs/flame_file.h"
+#include "ifs/field_flame.h"
 #include "ifs/flame_sequence.h"
+#include "measure/bucket_picture.h"
+#include "measure/chaos_game.h"
+#include "measure/field_chaos_game.h"
+#include "measure/field_tone.h"
+#include "measure/raw_buckets.h"
 #include "measure/frame_files.h"
 #include "ifs/ifs_list.h"
 #include "measure/atomic_file.h"
@@ -13,6 +19,7 @@
 #include "render/render_ifs.h"
 #include "render/render_target.h"
 #include <GL/glew.h>
+#include <algorithm>
 #include <chrono>
 #include <cerrno>
 #include <cstdio>
@@ -20,6 +27,7 @@
 #include <cstring>
 #include <string>
 #include <strings.h>
+#include <sched.h>
 #include <unistd.h>
 #include <vector>
 
@@ -40,7 +48,15 @@ const char* const usage =
     "  --frames A..B         the file's flames A to B (from 0, in file order) as one picture each,\n"
     "                        numbered as -o with the frame before .png (out.png -> out00012.png); a\n"
     "                        frame already there and complete is not drawn again\n"
-    "  --help                this text\n";
+    "  --quality SPP         the final render: the chaos game at SPP samples a pixel instead of the\n"
+    "                        texture iteration, toned as quorrin-reference tones it (a flame from\n"
+    "                        another program in its own palette, view and tone, at its own size\n"
+    "                        unless --size is given); progress and time left on standard error\n"
+    "  --supersample N       with --quality: N x N samples' pixels make one (1 to 4, default 1)\n"
+    "  --threads N           with --quality: threads (default: the cores this process may use)\n"
+    "  --seed S              with --quality: the random seed (default 1)\n"
+    "  --help                this text\n"
+    "The picture's text chunk \"Renderer\" says which renderer drew it.\n";
 
 [[noreturn]] void bad(const std::string& message) {
     std::fprintf(stderr, "quorrin-render: %s (see --help)\n", message.c_str());
@@ -75,13 +91,115 @@ double seconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
+// The final render of one design by the chaos game: Quorrin's maps through the design's camera (the
+// reference's own binning at the start-up view), or a flame from another program in its own view and
+// tone; at supersample N the buckets are N x N finer and their toned pixels are averaged.
+void finalRender(const flameRead& read, const std::string& text, const std::string& name,
+                 const std::string& source, const std::string& output, const design& defaults, double quality,
+                 int supersample, int threads, int seed, int width, int height) {
+    for (const std::string& note : read.notes)
+        if (read.d.hasSettings)
+            std::fprintf(stderr, "quorrin-render: %s: %s\n", source.c_str(), note.c_str());
+    applyDesign(defaults);
+    std::vector<xForm> maps = applyDesign(read.d);
+    fieldRead field;
+    bool isField = !read.d.hasSettings;
+    if (isField) {
+        field = readFieldFlame(text, name);
+        if (!field.ok) failed("cannot open '" + source + "': " + field.error);
+        for (const std::string& note : field.notes)
+            std::fprintf(stderr, "quorrin-render: %s: %s\n", source.c_str(), note.c_str());
+        if (!width) {
+            width = field.flame.view.width;
+            height = field.flame.view.height;
+        }
+    } else if (!width) {
+        width = 1000;
+        height = 800;
+    }
+    chaosOptions options;
+    cpu_set_t allowed;
+    options.threads = threads                                               ? threads
+                      : sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? std::max(1, CPU_COUNT(&allowed))
+                                                                            : 1;
+    options.width = width * supersample;
+    options.height = height * supersample;
+    options.samplesPerPixel = quality / (supersample * supersample);
+    options.seed = uint64_t(seed);
+    options.progress = true;
+    const cameraPose startUp = defaults.camera;
+    auto same = [](const vec3& a, const vec3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; };
+    options.throughCamera = !(same(cameraPos, startUp.position) && same(viewOrient.X, startUp.view.X) &&
+                              same(viewOrient.Y, startUp.view.Y) && same(viewOrient.Z, startUp.view.Z));
+    options.cameraPosition = cameraPos;
+    options.cameraView = viewOrient;
+
+    double pixels = double(options.width) * options.height;
+    double need = chaosMemoryBytes(options) + 8.0 * pixels * 2 +
+                  (isField ? (48.0 + 12.0 * options.threads) * pixels : 0);
+    if (need > availableMemoryBytes())
+        failed("the final render at " + std::to_string(options.width) + "x" + std::to_string(options.height) +
+               " on " + std::to_string(options.threads) + " threads needs " +
+               std::to_string(int(need / 1e6)) + " MB, but only " +
+               std::to_string(int(availableMemoryBytes() / 1e6)) +
+               " MB are free; use fewer --threads, a smaller --size or less --supersample");
+
+    auto start = std::chrono::steady_clock::now();
+    chaosResult result = isField ? runFieldChaosGame(field.flame, options) : runChaosGame(maps, options);
+    rawBuckets raw;
+    raw.design = isField ? text : flameXml(currentDesign());
+    raw.width = options.width;
+    raw.height = options.height;
+    raw.samplesPerPixel = options.samplesPerPixel;
+    raw.counts = std::move(result.counts);
+    raw.colour = std::move(result.colour);
+    std::vector<uint8_t> fine;
+    std::string error;
+    if (isField) {
+        // The filters' radii are in output pixels: N of the finer buckets.
+        fieldFlame f = field.flame;
+        f.filter *= supersample;
+        f.estimatorRadius *= supersample;
+        f.estimatorMinimum *= supersample;
+        fine = toneFieldBuckets(raw.counts, raw.colour, raw.width, raw.height, raw.samplesPerPixel, f);
+    } else {
+        densityEstimator estimator;
+        estimator.radius *= supersample;
+        raw.tone = quorrinToneLine(4, exposure < 0, estimator);
+        if (!toneBuckets(raw, fine, error)) failed(error);
+    }
+    std::vector<unsigned char> rgb(size_t(width) * height * 3); // bottom row first, as writePng takes it
+    const int n = supersample;
+    for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++)
+            for (int c = 0; c < 3; c++) {
+                int sum = 0;
+                for (int dy = 0; dy < n; dy++)
+                    for (int dx = 0; dx < n; dx++)
+                        sum +=
+                            fine[3 * (size_t(y * n + dy) * options.width + size_t(x * n + dx)) + size_t(c)];
+                rgb[3 * (size_t(height - 1 - y) * width + size_t(x)) + size_t(c)] =
+                    (unsigned char)((sum + n * n / 2) / (n * n));
+            }
+    char renderer[160];
+    std::snprintf(renderer, sizeof renderer,
+                  "chaos game: %g samples a pixel, supersample %d, seed %d, %d threads%s", quality,
+                  supersample, seed, options.threads, isField ? ", the field's colour and tone" : "");
+    if (!writePng(output, rgb.data(), width, height, raw.design, error, nullptr, renderer))
+        failed("cannot write '" + output + "': " + error);
+    std::fprintf(stderr, "quorrin-render: wrote %s (%dx%d, %s) in %.2f s\n", output.c_str(), width, height,
+                 renderer, seconds(start));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     std::string input, output, name;
     int width = 1000, height = 800, first = -1, last = -1, iterations = 0;
     int firstFrame = -1, lastFrame = -1;
-    bool vertex = false;
+    bool vertex = false, sizeGiven = false;
+    double quality = 0;
+    int supersample = 1, threads = 0, seed = 1;
     for (int i = 1; i < argc; i++) {
         std::string arg = argv[i];
         auto value = [&]() -> std::string {
@@ -95,6 +213,7 @@ int main(int argc, char** argv) {
             output = value();
         } else if (arg == "--size") {
             pair(value(), "x", "--size", 1, 16384, width, height);
+            sizeGiven = true;
         } else if (arg == "--levels") {
             pair(value(), "..", "--levels", 0, 13, first, last);
             if (first > last) bad("--levels needs FIRST no larger than LAST");
@@ -107,6 +226,19 @@ int main(int argc, char** argv) {
         } else if (arg == "--frames") {
             pair(value(), "..", "--frames", 0, 1000000, firstFrame, lastFrame);
             if (firstFrame > lastFrame) bad("--frames needs A no larger than B");
+        } else if (arg == "--quality") {
+            std::string v = value();
+            char* end = nullptr;
+            quality = std::strtod(v.c_str(), &end);
+            if (v.empty() || *end || !(quality > 0) || quality > 1e6)
+                bad("--quality needs a number of samples a pixel above 0 and at most 1000000, not '" + v +
+                    "'");
+        } else if (arg == "--supersample") {
+            supersample = integer(value(), "--supersample", 1, 4);
+        } else if (arg == "--threads") {
+            threads = integer(value(), "--threads", 1, 1024);
+        } else if (arg == "--seed") {
+            seed = integer(value(), "--seed", 0, 2147483647);
         } else if (!arg.empty() && arg[0] == '-') {
             bad("unknown option '" + arg + "'");
         } else if (input.empty()) {
@@ -133,12 +265,17 @@ int main(int argc, char** argv) {
     // The designs to draw, each with its picture: one, or a frame per flame of a sequence.
     design defaults = currentDesign();
     std::vector<flameRead> designs;
-    std::vector<std::string> outputs, sources;
+    std::vector<std::string> outputs, sources, texts;
     if (firstFrame < 0) {
         designs.push_back(readDesign(input, defaults, name));
         if (!designs[0].ok) failed("cannot open '" + input + "': " + designs[0].error);
         outputs.push_back(output);
         sources.push_back(input);
+        std::string text;
+        if (quality > 0 &&
+            !(hasPngSignature(input) ? readPngDesign(input, text, error) : loadFlameXml(input, text, error)))
+            failed("cannot open '" + input + "': " + error);
+        texts.push_back(text);
     } else {
         std::string text;
         if (!loadFlameXml(input, text, error)) failed("cannot open '" + input + "': " + error);
@@ -157,8 +294,16 @@ int main(int argc, char** argv) {
                 failed("cannot open frame " + std::to_string(n) + ": " + designs.back().error);
             outputs.push_back(frame);
             sources.push_back(input + " frame " + std::to_string(n));
+            texts.push_back(flames[n]);
         }
         if (designs.empty()) return 0;
+    }
+
+    if (quality > 0) {
+        for (size_t job = 0; job < designs.size(); job++)
+            finalRender(designs[job], texts[job], name, sources[job], outputs[job], defaults, quality,
+                        supersample, threads, seed, sizeGiven ? width : 0, sizeGiven ? height : 0);
+        return 0;
     }
 
     if (!openHeadlessContext(error)) failed(error);
@@ -195,7 +340,11 @@ int main(int argc, char** argv) {
         glFinish();
         std::fprintf(stderr, "quorrin-render: iterated in %.2f s\n", seconds(start));
         std::vector<unsigned char> rgb = drawToOutputTarget(texture, width, height);
-        if (!writePng(outputs[job], rgb.data(), width, height, flameXml(currentDesign()), error))
+        std::string renderer = "texture iteration: levels " + std::to_string(firstLevel) + ".." +
+                               std::to_string(lastLevel) + " x " + std::to_string(iterPerLevel) +
+                               (perVertex ? ", per-vertex" : "");
+        if (!writePng(outputs[job], rgb.data(), width, height, flameXml(currentDesign()), error, nullptr,
+                      renderer))
             failed("cannot write '" + outputs[job] + "': " + error);
         std::fprintf(stderr, "quorrin-render: wrote %s in %.2f s\n", outputs[job].c_str(), seconds(start));
     }
