@@ -1,6 +1,8 @@
 #include "app/camera.h"
 #include <GL/freeglut.h>
+#include <X11/Xlib.h>
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <iterator>
@@ -90,6 +92,20 @@ void stepCamera(float dt, float factor) {
     follow(viewOrient.Z, cameraOrient.Z);
 }
 
+// A key let go while another window had the keyboard sends its release there, and GLUT reports no
+// loss of focus: while a key is held, the server's own key state says whether it still is.
+static void releaseKeysLetGoElsewhere() {
+    static Display* display = XOpenDisplay(nullptr); // a connection of our own: GLUT does not share its
+    if (!display) return;
+    char keys[32];
+    XQueryKeymap(display, keys);
+    for (int key = 0; key < 256; key++) {
+        if (!keyState[key]) continue;
+        KeyCode code = XKeysymToKeycode(display, KeySym(std::tolower(key)));
+        if (code && !(keys[code / 8] & (1 << (code % 8)))) keyboardUpCallback((unsigned char)key, 0, 0);
+    }
+}
+
 void updateCamera(float factor) {
     float now = std::chrono::duration<float>(std::chrono::steady_clock::now() - processStart).count();
     float dt = now - lastTime;
@@ -98,6 +114,7 @@ void updateCamera(float factor) {
         dt = 0;
         restartClock = false;
     }
+    if (keysDown > 0) releaseKeysLetGoElsewhere();
     if (keysDown > 0 || buttonsDown > 0) glutPostRedisplay();
     stepCamera(dt, factor);
     if (!stepped) viewOrient = cameraOrient;

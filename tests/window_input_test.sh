@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The real window under input that once froze it or was lost: quick clicks and keys while frames
-# render, a key released over the panel, a huge resize, a huge "iter/level", and ESC after all that.
+# render, a key released over the panel or in another window, a huge resize, a huge "iter/level",
+# and ESC after all that.
 set -u
 quorrin=$1
 source "$(dirname "$0")/window_log.sh"
@@ -57,6 +58,24 @@ xdotool mousemove --window "$window" 100 400
 sleep 0.3
 xdotool keyup w
 settle
+
+# A key held over the picture and let go while another window has the keyboard (the pointer never
+# leaves the picture): the release goes to that window, and the frames still stop.
+xmessage -name other -geometry 200x100+1050+0 "another window" &
+other_pid=$!
+other=$(xdotool search --sync --classname '^other$' | head -1)
+xdotool mousemove --window "$window" 600 400 keydown w
+sleep 1
+xdotool windowfocus --sync "$other"
+xdotool keyup --window "$other" w
+sleep 1
+n=$(frames)
+sleep 2
+m=$(frames)
+kill "$other_pid" 2>/dev/null
+echo "frames in 2 s after w was let go in another window: $((m - n))"
+[ $((m - n)) -le 2 ] || fail "a key let go in another window stays held ($((m - n)) frames in 2 s)"
+xdotool windowfocus --sync "$window"
 
 # A resize beyond what GL can draw is clamped to its limit (the window was never drawn at the size
 # asked for); the program lives on.
