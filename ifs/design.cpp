@@ -51,11 +51,30 @@ const std::vector<settingRow> settingRows = {
         "Conserve mass", "conserve", 0, 1, [](renderSettings& s) { return &s.conserveMass; }, true),
 };
 
-int iterPerLevelLimit(int first, int last) {
-    double budget = maxIterPerLevel * texelsOfLevels(5, 11);
-    double levels = texelsOfLevels(first, last);
+static double iterationBudget() { return maxIterPerLevel * texelsOfLevels(5, 11); }
+
+int iterPerLevelLimit(int first, int last, bool conserving) {
+    double budget = iterationBudget(), levels = texelsOfLevels(first, last);
     if (levels <= 0) return maxIterPerLevel;
-    return int(std::clamp(std::floor(budget / levels), 1.0, double(maxIterPerLevel)));
+    double limit = std::floor(budget / levels);
+    if (conserving && limit < conservingSettlingPasses) {
+        // The first level runs its settling passes whatever the iterations; the others share the rest.
+        double rest = texelsOfLevels(first + 1, last);
+        limit = rest > 0
+                    ? std::floor((budget - conservingSettlingPasses * texelsOfLevels(first, first)) / rest)
+                    : 1;
+    }
+    return int(std::clamp(limit, 1.0, double(maxIterPerLevel)));
+}
+
+int conservingFirstLevelLimit() {
+    int level = topLevel;
+    while (level > 0 && conservingSettlingPasses * texelsOfLevels(level, level) > iterationBudget()) level--;
+    return level;
+}
+
+static bool isFirstLevel(const settingRow& row, const renderSettings& s) {
+    return row.whole && row.whole(const_cast<renderSettings&>(s)) == &s.firstLevel;
 }
 
 // The accessors hand out writable fields; reading through them changes nothing.
@@ -64,7 +83,9 @@ static bool isIterations(const settingRow& row, const renderSettings& s) {
 }
 
 int upperLimit(const settingRow& row, const renderSettings& s) {
-    return isIterations(row, s) ? iterPerLevelLimit(s.firstLevel, s.lastLevel) : row.hi;
+    if (isIterations(row, s)) return iterPerLevelLimit(s.firstLevel, s.lastLevel, s.conserveMass != 0);
+    if (isFirstLevel(row, s) && s.conserveMass) return conservingFirstLevelLimit();
+    return row.hi;
 }
 
 std::vector<std::string> limitSettings(renderSettings& s) {
@@ -75,10 +96,15 @@ std::vector<std::string> limitSettings(renderSettings& s) {
         int& v = *row.whole(s);
         int limited = std::clamp(v, row.lo, upperLimit(row, s));
         if (limited == v) continue;
-        std::string why = isIterations(row, s) && limited > 1
-                              ? " (the most for levels " + std::to_string(s.firstLevel) + ".." +
-                                    std::to_string(s.lastLevel) + " in one frame)"
-                              : "";
+        std::string why =
+            isIterations(row, s) && limited > 1
+                ? " (the most for levels " + std::to_string(s.firstLevel) + ".." +
+                      std::to_string(s.lastLevel) + " in one frame" +
+                      (s.conserveMass ? ", with the settling passes of \"Conserve mass\")" : ")")
+            : isFirstLevel(row, s) && s.conserveMass
+                ? " (the settling passes of \"Conserve mass\" at a higher first level take longer than "
+                  "a frame may)"
+                : "";
         notes.push_back(std::string("\"") + row.label + "\" " + std::to_string(v) +
                         " is beyond its limits; " + (limited < v ? "lowered" : "raised") + " to " +
                         std::to_string(limited) + why);

@@ -54,7 +54,12 @@ extern const std::vector<settingRow> settingRows;
 // cores). Higher last levels therefore allow fewer: 9 at level 12, 2 or 3 at level 13. Beyond these one
 // frame froze the window for minutes.
 constexpr int maxIterPerLevel = 40;
-int iterPerLevelLimit(int first, int last);
+// "Conserve mass" runs at least this many iterations at the first level, so that the mass settles; the
+// limits count them.
+constexpr int conservingSettlingPasses = 24;
+int iterPerLevelLimit(int first, int last, bool conserving = false);
+// The highest first level whose settling passes fit that budget (11).
+int conservingFirstLevelLimit();
 // The upper limit of a whole-number row in s (iterPerLevel's depends on the levels).
 int upperLimit(const settingRow& row, const renderSettings& s);
 

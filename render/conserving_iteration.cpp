@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-int settlingIterations = 24;
+int settlingIterations = conservingSettlingPasses;
 
 GLenum levelTextureFormat() { return conserveMass ? GL_RGBA32F_ARB : GL_RGBA8; }
 

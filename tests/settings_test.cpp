@@ -57,3 +57,33 @@ TEST(Settings, IterationLimitFollowsTheLevels) {
                  {0, 13, 2},  {13, 13, 3}, {0, 9, 40},  {6, 5, 40}};
     for (auto& c : cases) EXPECT_EQ(iterPerLevelLimit(c.first, c.last), c.limit) << c.first << ".." << c.last;
 }
+
+// With "Conserve mass" the first level's settling passes count too: a first level whose settling alone
+// is beyond a frame's work is lowered, and the iterations share what the settling leaves.
+TEST(Settings, ConservingLimitsCountTheSettlingPasses) {
+    auto texels = [](int first, int last) {
+        double t = 0;
+        for (int k = first; k <= last; k++) t += std::pow(4.0, k);
+        return t;
+    };
+    const double budget = maxIterPerLevel * texels(5, 11);
+    EXPECT_EQ(conservingFirstLevelLimit(), 11);
+    for (auto [first, last] : {std::pair{5, 11}, {5, 12}, {11, 13}, {9, 12}}) {
+        int iterations = iterPerLevelLimit(first, last, true);
+        double work = texels(first, first) * std::max(iterations, conservingSettlingPasses) +
+                      texels(first + 1, last) * iterations;
+        EXPECT_LE(work, budget * 1.0001) << first << ".." << last << " x " << iterations;
+        EXPECT_GE(iterations, 1);
+    }
+    renderSettings s;
+    s.conserveMass = 1;
+    s.firstLevel = s.lastLevel = 13;
+    s.iterPerLevel = 40;
+    std::vector<std::string> notes = limitSettings(s);
+    EXPECT_EQ(s.firstLevel, 11);
+    ASSERT_FALSE(notes.empty());
+    EXPECT_NE(notes[0].find("settling passes"), std::string::npos) << notes[0];
+    EXPECT_LE(texels(11, 11) * std::max(s.iterPerLevel, conservingSettlingPasses) +
+                  texels(12, 13) * s.iterPerLevel,
+              budget * 1.0001);
+}
