@@ -123,6 +123,27 @@ void showDesign(const std::vector<xForm>& maps) {
     glutPostRedisplay();
 }
 
+// The SNR on the panel's status line, and against what: a reference drawn for other maps is named as
+// such (once on the console too, when that changes).
+static void showSnr(double snr) {
+    std::string name;
+    int madeFor = referenceIsFor(xFormList, name);
+    static int lastMadeFor = 1;
+    char line[200];
+    std::snprintf(line, sizeof line, "SNR %.3f dB against reference.ppm", snr);
+    panelStatus = line;
+    if (madeFor == 0) {
+        panelStatus += ", which was drawn for another design" + (name.empty() ? "" : " ('" + name + "')");
+        if (lastMadeFor != 0)
+            std::printf("The reference was drawn for another design%s: the SNR measures "
+                        "the distance to that design's picture\n",
+                        name.empty() ? "" : (" ('" + name + "')").c_str());
+    } else if (madeFor < 0) {
+        panelStatus += " (the design it was drawn for is not known)";
+    }
+    lastMadeFor = madeFor;
+}
+
 void displayFrame() {
     glFinish();
     int t = glutGet(GLUT_ELAPSED_TIME);
@@ -142,7 +163,9 @@ void displayFrame() {
             startTuning();
             tuning = true;
         } else {
-            reportMissingReference("there is nothing to tune against and the settings stay as they are");
+            panelStatus =
+                "\"Tune SNR\" is off: " +
+                reportMissingReference("there is nothing to tune against and the settings stay as they are");
             tuneRequested = 0;
         }
         refreshPanel();
@@ -168,10 +191,10 @@ void displayFrame() {
     // lines as a run in one piece prints them.
     if (saveSnr && !tuningState().running) {
         if (referenceAvailable()) {
-            measureSnr(T);
+            showSnr(measureSnr(T));
             measured = true;
         } else {
-            reportMissingReference("\"Save SNR\" is now off");
+            panelStatus = reportMissingReference("\"Save SNR\" is now off");
             saveSnr = 0;
             refreshPanel();
         }

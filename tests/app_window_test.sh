@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The real program under the test display: its window shows the start-up attractor (not just the clear
-# colour), two launches show the same start-up picture (its measured SNR and the window's pixels), and
-# ESC ends it with status 0.
+# colour), two launches show the same start-up picture (its measured SNR and the window's pixels), a
+# reference drawn for another design is named as such, and ESC ends it with status 0.
 set -u
 quorrin=$1
 work=$(mktemp -d)
@@ -45,6 +45,18 @@ clear=$(convert shot.png -fill white -opaque 'rgb(77,128,179)' -fill black +opaq
 echo "bright fraction $bright, clear-colour fraction $clear"
 awk -v b="$bright" -v c="$clear" 'BEGIN { exit !(b > 0.005 && b < 0.5 && c < 0.5) }' ||
     { echo "the window does not show the attractor"; cp shot.png /tmp/quorrin-failed-shot.png; exit 1; }
+
+# The SNR is measured against a reference drawn for preset 3: after a step to preset 4 the program
+# says that the reference is another design's.
+grep -q "drawn for another design" log && { echo "the start-up preset's own reference was called another's"; exit 1; }
+source "$(dirname "$0")/panel_rows.sh"
+xdotool mousemove --window "$window" $PLUS_X "$(row $PRESET)" click 1
+for _ in $(seq 300); do
+    grep -q "The reference was drawn for another design ('preset 3')" log && break
+    sleep 0.1
+done
+grep -q "The reference was drawn for another design ('preset 3')" log ||
+    { echo "the reference of another design was not named as such"; tail -5 log; exit 1; }
 
 # Keys go to the window under the pointer (no window manager here).
 xdotool mousemove --window "$window" 500 400

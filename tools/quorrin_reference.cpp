@@ -8,6 +8,7 @@
 #include "measure/density_estimate.h"
 #include "app/design_files.h"
 #include "measure/atomic_file.h"
+#include "measure/reference.h"
 #include "measure/reference_file.h"
 #include "measure/raw_buckets.h"
 #include "measure/bucket_picture.h"
@@ -20,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <strings.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <thread>
@@ -238,6 +240,7 @@ int main(int argc, char** argv) {
     presetIndex = preset;
     xFormList = buildPreset(); // also sets the preset's exposure, whose sign picks the mode
     design startDesign = currentDesign();
+    startDesign.name = "preset " + std::to_string(preset);
     std::string text = flameXml(startDesign);
     std::string source = "preset " + std::to_string(preset);
     if (!flame.empty()) {
@@ -386,6 +389,22 @@ int main(int argc, char** argv) {
         if (!written) {
             std::fprintf(stderr, "quorrin-reference: cannot write '%s': %s\n", out.c_str(), error.c_str());
             return 1;
+        }
+        // Beside a reference PPM, the design it shows, so that the window can tell a reference drawn for
+        // another design; one that cannot be written is removed rather than left describing an older one.
+        bool png = out.size() >= 4 && strcasecmp(out.c_str() + out.size() - 4, ".png") == 0;
+        if (rawOutput.empty() && !framesGiven && !png) {
+            std::string sidecar = referenceDesignPath(out);
+            if (!writeAtomically(
+                    sidecar,
+                    [&](std::FILE* f) {
+                        return std::fwrite(d.text.data(), 1, d.text.size(), f) == d.text.size();
+                    },
+                    error)) {
+                std::remove(sidecar.c_str());
+                std::fprintf(stderr, "quorrin-reference: cannot write '%s': %s\n", sidecar.c_str(),
+                             error.c_str());
+            }
         }
         double rate = result.seconds > 0 ? result.samples / result.seconds : 0;
         rusage usage;
