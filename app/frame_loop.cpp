@@ -116,8 +116,11 @@ void redrawTwice() {
     glutPostRedisplay();
 }
 
+bool openedDesignShown = false;
+
 void showDesign(const std::vector<xForm>& maps) {
     lastPresetIndex = presetIndex; // the preset is served: the design replaces it
+    openedDesignShown = true;
     copyListToPanel(maps);
     xFormList = maps;
     glutPostRedisplay();
@@ -152,6 +155,7 @@ void displayFrame() {
 
     if (presetIndex != lastPresetIndex) {
         lastPresetIndex = presetIndex;
+        openedDesignShown = false;
         copyListToPanel(buildPreset());
     }
     followPanel(t);

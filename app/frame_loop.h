@@ -18,6 +18,8 @@ void markPresetServed();
 
 // Puts maps on screen as the panel's slots, in place of the preset the frame loop would build.
 void showDesign(const std::vector<xForm>& maps);
+// Whether the design on screen came from a file rather than the preset the "Preset" field names.
+extern bool openedDesignShown;
 
 // Turns the linear part of map i by (i * 0.1234 + 1) * 0.0002 * elapsedMs radians.
 void rotateMaps(std::vector<xForm>& list, double elapsedMs);

@@ -96,7 +96,11 @@ std::string panelStatus = "A flame file, or a PNG that Quorrin saved; relative t
 
 static void drawControls() {
     using namespace controls;
-    intSpinner("Preset", presetIndex, 0, presetCount - 1);
+    // After an open the number is the last preset's, and + or - steps from it; the label says so.
+    intSpinner(openedDesignShown ? "Preset (file)###Preset" : "Preset###Preset", presetIndex, 0,
+               presetCount - 1);
+    if (openedDesignShown && ImGui::IsItemHovered())
+        ImGui::SetTooltip("The design on screen was opened from a file; + and - step from this preset");
     checkbox("Animate", animate);
     floatSpinner("Camera.z", cameraPos.z);
     checkbox("Tune SNR", tuneRequested);
@@ -136,10 +140,13 @@ static void drawControls() {
         // The name beside the number at all times; the ID after ### keeps the group open as it changes.
         char label[96];
         std::snprintf(label, sizeof label, "Map %d: %s%s###map%d", k, m.selected().getName().c_str(),
-                      off ? " (off: a zero weight above)" : "", k);
+                      off ? " (off)" : "", k);
         ImGui::PushID(k);
         if (off) ImGui::PushStyleVar(ImGuiStyleVar_Alpha, 0.45f);
-        if (rollout(label)) {
+        bool open = rollout(label);
+        if (off && ImGui::IsItemHovered())
+            ImGui::SetTooltip("Off: a map above has a weight of 0, which ends the list");
+        if (open) {
             intSpinner("Variation", m.variationIndex, 0, variationCount - 1);
             floatSpinner("Weight", m.weight);
             floatSpinner("Scale", m.wvar);
@@ -175,7 +182,11 @@ static void drawControls() {
         if ((ImGui::Button("Open") || entered) && openDesign(path, panelStatus)) changed = true;
         ImGui::SameLine();
         if (ImGui::Button("Save")) saveDesignChecked(path, panelStatus);
+        // A box of four lines: a long message scrolls inside it instead of moving or leaving the panel.
+        ImGui::BeginChild("status", ImVec2(0, 4 * ImGui::GetTextLineHeightWithSpacing()), false);
         ImGui::TextWrapped("%s", panelStatus.c_str());
+        ImGui::EndChild();
+        if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", panelStatus.c_str());
     }
 }
 
