@@ -3,6 +3,7 @@
 #include "app/console.h"
 #include "app/design_files.h"
 #include "app/panel.h"
+#include "app/refinement.h"
 #include "app/save_image.h"
 #include "app/tuning_run.h"
 #include "app/undo.h"
@@ -126,6 +127,50 @@ void showDesign(const std::vector<xForm>& maps) {
     glutPostRedisplay();
 }
 
+// Whether nothing has changed since the last frame: the design, every setting, the camera and the
+// window, with no key or button held, no tuning run and no animation.
+static bool viewIsStill(int width, int height) {
+    static design last;
+    static int lastWidth = 0, lastHeight = 0;
+    design now = currentDesign();
+    auto same = [](const vec3& a, const vec3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; };
+    bool still = sameIteration(now, last) && sameSettings(now.settings, last.settings, false) &&
+                 same(now.camera.position, last.camera.position) &&
+                 same(now.camera.view.X, last.camera.view.X) && same(now.camera.view.Y, last.camera.view.Y) &&
+                 same(now.camera.view.Z, last.camera.view.Z) && width == lastWidth && height == lastHeight &&
+                 keysDown == 0 && buttonsDown == 0 && !tuningState().running && !animate;
+    last = std::move(now);
+    lastWidth = width;
+    lastHeight = height;
+    return still;
+}
+
+// The refined picture over the whole window (its rows top first, as the chaos game bins them).
+static void drawRefined(GLuint texture, int width, int height) {
+    glViewport(0, 0, width, height);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, 1, 0, 1, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 1);
+    glVertex2f(0, 0);
+    glTexCoord2f(1, 1);
+    glVertex2f(1, 0);
+    glTexCoord2f(1, 0);
+    glVertex2f(1, 1);
+    glTexCoord2f(0, 0);
+    glVertex2f(0, 1);
+    glEnd();
+    glDisable(GL_TEXTURE_2D);
+}
+
 // The SNR on the panel's status line, and against what: a reference drawn for other maps is named as
 // such (once on the console too, when that changes).
 static void showSnr(double snr) {
@@ -216,13 +261,17 @@ void displayFrame() {
         panelNeedsRefresh = true;
     }
 
+    GLuint refined = refinedPicture(viewIsStill(width, height), width, height);
+
     glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
     // A window larger than GL can draw into is being made smaller by the reshape; until then it is
     // not drawn into at all. The driver sizes its buffers at the first draw after a swap, so the
     // check comes right before it.
     if (!clampToDrawable(width, height) && windowDrawable()) {
         // The picture measured is the picture shown: at the reference's size it is copied, not drawn again.
-        if (measured && width == referenceWidth() && height == referenceHeight()) {
+        if (refined) {
+            drawRefined(refined, width, height);
+        } else if (measured && width == referenceWidth() && height == referenceHeight()) {
             glBindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, outputFramebuffer);
             glBlitFramebufferEXT(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
             glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);

@@ -4,6 +4,7 @@
 #include "app/design_files.h"
 #include "app/frame_loop.h"
 #include "app/panel.h"
+#include "app/refinement.h"
 #include "app/settings.h"
 #include "app/window.h"
 #include "ifs/ifs_list.h"
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
     // Every line reaches a pipe or a file as it is written, not minutes later.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     takeQuietOption(argc, argv);
+    takeNoRefineOption(argc, argv);
     if (asksForHelp(argc, argv)) {
         std::fputs(usageText, stdout);
         return 0;
@@ -24,6 +26,7 @@ int main(int argc, char** argv) {
 
     commandLine options = parseCommandLine(argc, argv);
     if (options.vertex) perVertex = 1;
+    if (options.bench) refineWhenStill = 0; // its frames are measured
 
     glutDisplayFunc(displayFrame);
     glutMouseFunc(mouseCallback);

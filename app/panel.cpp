@@ -1,4 +1,5 @@
 #include "app/panel.h"
+#include "app/refinement.h"
 #include "app/camera.h"
 #include "app/commands.h"
 #include "app/design_files.h"
@@ -170,6 +171,8 @@ static void drawControls() {
         if (ImGui::Button("Undo (Ctrl+Z)")) undoEdit();
         ImGui::SameLine();
         if (ImGui::Button("Redo (Ctrl+Y)")) redoEdit();
+        checkbox("Refine when still", refineWhenStill);
+        ImGui::TextUnformatted(refinementStatus().c_str());
     }
     if (rollout("Design file")) {
         static char path[1024] = "design.flame";

@@ -11,7 +11,8 @@ renderSettings rendering;
 bool panelNeedsRefresh = false;
 
 const char* const usageText =
-    "Usage: quorrin [-q] [-vertex] [-bench] [FILE.flame | FILE.png] [GLUT options such as -geometry WxH]\n"
+    "Usage: quorrin [-q] [--no-refine] [-vertex] [-bench] [FILE.flame | FILE.png] [GLUT options such as\n"
+    "       -geometry WxH]\n"
     "Draws the attractor of an iterated function system on the GPU in a 1000 x 800 window.\n"
     "\n"
     "  -vertex   draw every map with the forward (per-vertex) method; only as the first argument\n"
@@ -19,12 +20,15 @@ const char* const usageText =
     "            in this folder, then exit; after -vertex or first\n"
     "  FILE      open a design: a flame file, or a PNG picture that Quorrin saved with its design\n"
     "  -q, --quiet  print the generated shaders only when one fails to build\n"
+    "  --no-refine  start with \"Refine when still\" off: the window shows the texture iteration only\n"
     "  --help    this text\n"
     "\n"
     "The SNR is measured against 'reference.ppm' in this folder (make one with quorrin-reference).\n"
     "Over the picture: w s a d q z fly, drag to turn, the wheel moves the eye along the view,\n"
     "r resets the view, h hides the panel, Ctrl+Z undoes, Ctrl+Y or Ctrl+Shift+Z redoes, ESC stops a\n"
-    "tuning run or else quits.\n";
+    "tuning run or else quits.\n"
+    "When the view holds still for half a second, a chaos game of the design sharpens the picture\n"
+    "(\"Refine when still\" in the panel's View group); any edit or move shows the texture again.\n";
 
 bool quietConsole = false;
 

@@ -5,6 +5,7 @@
 // are interleaved and medians of wall and CPU time (all llvmpipe threads, getrusage) are printed.
 #include "app/benchmark.h"
 #include "app/frame_loop.h"
+#include "app/refinement.h"
 #include "app/settings.h"
 #include "app/window.h"
 #include "ifs/ifs_list.h"
@@ -219,6 +220,7 @@ int main(int argc, char** argv) {
         argc > 2 && std::string(argv[2]) == "--schedule" ? std::max(1, argc > 3 ? std::atoi(argv[3]) : 4) : 0;
     openMainWindow(&argc, argv, width, height);
     saveSnr = 0;               // no reference: frames measure the render and the window alone
+    refineWhenStill = 0;       // nor a refinement of a still view
     viewOrient = cameraOrient; // the view as the window settles it
 
     const char* threads = std::getenv("LP_NUM_THREADS");
@@ -256,7 +258,6 @@ int main(int argc, char** argv) {
     for (int preset = 0; preset < presetCount; preset++)
         std::printf(" %d %.2f", preset, presetMs[preset] / presetMs[3]);
     std::printf("\n");
-
 
     // A frame in which only the camera moved, as the program draws it, against one final output and
     // the swap.

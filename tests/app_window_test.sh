@@ -13,7 +13,7 @@ cd "$work"
 
 # Starts the program, waits for its first frame, and shoots the window into $1.
 launch() {
-    "$quorrin" >log 2>&1 </dev/null &
+    "$quorrin" --no-refine >log 2>&1 </dev/null &
     pid=$!
     for _ in $(seq 600); do
         grep -q "msec/frame" log && break

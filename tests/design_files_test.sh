@@ -70,11 +70,11 @@ echo "against flam3-render: rank correlation $rank, lit pixels shared $shared"
 awk -v r="$rank" -v s="$shared" 'BEGIN { exit !(r >= 0.7 && s >= 0.6) }' || fail "flam3-render draws another shape"
 
 # A file the window cannot open ends it at start with the reason.
-"$bin/quorrin" broken.flame >log 2>&1 </dev/null && fail "the window started with a broken file"
+"$bin/quorrin" --no-refine broken.flame >log 2>&1 </dev/null && fail "the window started with a broken file"
 grep -q "Could not open 'broken.flame': not an XML file" log || fail "no reason for the broken file: $(tail -1 log)"
 
 # The window opens the file, and its "Save Image" picture is what the headless renderer draws.
-"$bin/quorrin" "$source/presets/preset3.flame" >log 2>&1 </dev/null &
+"$bin/quorrin" --no-refine "$source/presets/preset3.flame" >log 2>&1 </dev/null &
 pid=$!
 waitFor "msec/frame" 0
 grep -q "Opened '.*preset3.flame': 3 maps" log || fail "the window did not open the file"

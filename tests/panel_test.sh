@@ -15,7 +15,7 @@ fail() { echo "FAIL: $*"; cp log /tmp/quorrin-panel-test.log 2>/dev/null; exit 1
 MAP0_VARIATION=$(mapRow 0 $VARIATION)
 
 echo "an earlier run's picture" >image001.png
-"$quorrin" >log 2>&1 </dev/null &
+"$quorrin" --no-refine >log 2>&1 </dev/null &
 pid=$!
 waitFor "msec/frame" 0
 window=$(xdotool search --sync --name '^Quorrin$' | head -1)

@@ -11,7 +11,7 @@ trap 'kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
 cd "$work"
 fail() { echo "FAIL: $*"; cp log /tmp/quorrin-window-input-test.log 2>/dev/null; exit 1; }
 
-"$quorrin" >log 2>&1 </dev/null &
+"$quorrin" --no-refine >log 2>&1 </dev/null &
 pid=$!
 waitFor "msec/frame" 0
 window=$(xdotool search --sync --name '^Quorrin$' | head -1)
@@ -100,7 +100,7 @@ status=$?
 grep -q "glutGetModifiers() called outside" log && fail "GLUT was called outside its input callbacks"
 
 # Asked for at start through GLUT's -geometry, a size beyond X's reach once aborted inside the X library.
-"$quorrin" -geometry 32767x32767 >log 2>&1 </dev/null &
+"$quorrin" --no-refine -geometry 32767x32767 >log 2>&1 </dev/null &
 pid=$!
 waitFor "msec/frame" 0 120
 window=$(xdotool search --sync --name '^Quorrin$' | head -1)

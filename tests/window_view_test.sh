@@ -13,7 +13,7 @@ trap 'kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
 cd "$work"
 fail() { echo "FAIL: $*"; cp log /tmp/quorrin-window-view-test.log 2>/dev/null; exit 1; }
 
-"$quorrin" -q >log 2>&1 </dev/null &
+"$quorrin" -q --no-refine >log 2>&1 </dev/null &
 pid=$!
 waitFor "msec/frame" 0
 grep -q "per-pixel inverse\|Shader map GLSL" log && fail "-q printed the shaders"

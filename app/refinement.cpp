@@ -1,0 +1,180 @@
+#include "app/refinement.h"
+#include "app/camera.h"
+#include "app/settings.h"
+#include "ifs/ifs_list.h"
+#include "measure/chaos_game.h"
+#include "measure/density_estimate.h"
+#include <GL/freeglut.h>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+int refineWhenStill = 1;
+
+namespace {
+
+// Below this many samples a pixel the texture iteration's picture is the better one (preset 3: the
+// chaos game passes the tuned texture picture's 12.4 dB at about 1.2 samples a pixel).
+constexpr double shownFromSamplesPerPixel = 2;
+// A run stops sharpening here: the ground truth's own count.
+constexpr double enoughSamplesPerPixel = 2000;
+constexpr double stillSeconds = 0.5;
+
+struct refinementRun {
+    std::atomic<bool> stop{false};
+    std::thread worker;
+    std::mutex lock;
+    std::vector<uint8_t> rgb; // the latest toned picture, top row first
+    bool fresh = false;
+    double samplesPerPixel = 0, samplesPerSecond = 0;
+    int width = 0, height = 0;
+};
+
+std::unique_ptr<refinementRun> current;
+std::vector<std::unique_ptr<refinementRun>> retired; // stopped, their threads finishing a chunk
+GLuint texture = 0;
+bool shown = false;
+auto stillSince = std::chrono::steady_clock::now();
+bool wasStill = false;
+
+void work(refinementRun* run, std::vector<xForm> maps, chaosOptions options, bool negative) {
+    std::vector<uint64_t> counts(size_t(options.width) * options.height, 0);
+    double spp = 0;
+    auto start = std::chrono::steady_clock::now(), lastTone = start;
+    const double chunk = 0.25; // samples a pixel a round: a few milliseconds, so that a stop is quick
+    for (uint64_t round = 1; !run->stop && spp < enoughSamplesPerPixel; round++) {
+        options.seed = round;
+        options.samplesPerPixel = chunk;
+        chaosResult r = runChaosGame(maps, options);
+        for (size_t i = 0; i < counts.size(); i++) counts[i] += r.counts[i];
+        spp += chunk;
+        auto now = std::chrono::steady_clock::now();
+        // Toned when it first passes the texture picture, then twice a second.
+        bool first = spp >= shownFromSamplesPerPixel && spp - chunk < shownFromSamplesPerPixel;
+        if (spp < shownFromSamplesPerPixel || (!first && now - lastTone < std::chrono::milliseconds(500)))
+            continue;
+        lastTone = now;
+        densityEstimator estimator;
+        std::vector<uint8_t> rgb = toneDensity(
+            estimateDensity(counts, options.width, options.height, spp, estimator), 4, negative, 200 / spp);
+        double seconds = std::chrono::duration<double>(now - start).count();
+        std::lock_guard<std::mutex> hold(run->lock);
+        run->rgb = std::move(rgb);
+        run->fresh = true;
+        run->samplesPerPixel = spp;
+        run->samplesPerSecond = seconds > 0 ? spp * options.width * options.height / seconds : 0;
+    }
+}
+
+void stopRun() {
+    if (!current) return;
+    current->stop = true;
+    retired.push_back(std::move(current));
+    shown = false;
+}
+
+void joinFinished() {
+    for (auto& r : retired)
+        if (r->worker.joinable()) r->worker.join(); // stopped: at most a chunk and a tone away
+    retired.clear();
+}
+
+void stopAll() {
+    stopRun();
+    for (auto& r : retired) r->stop = true;
+    joinFinished();
+}
+
+void startRun(int width, int height) {
+    static bool cleanUpAtExit = (std::atexit(stopAll), true); // no thread may outlive main
+    (void)cleanUpAtExit;
+    joinFinished();
+    current = std::make_unique<refinementRun>();
+    current->width = width;
+    current->height = height;
+    chaosOptions options;
+    options.width = width;
+    options.height = height;
+    options.threads = std::max(1, int(std::thread::hardware_concurrency()) - 1); // one core for the window
+    const orientation start = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    auto same = [](const vec3& a, const vec3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; };
+    bool startUp = same(cameraPos, {0, 0, 2.5f}) && same(viewOrient.X, start.X) &&
+                   same(viewOrient.Y, start.Y) && same(viewOrient.Z, start.Z);
+    options.throughCamera = !startUp; // the start-up view bins as the reference does
+    options.cameraPosition = cameraPos;
+    options.cameraView = viewOrient;
+    current->worker = std::thread(work, current.get(), xFormList, options, exposure < 0);
+}
+
+void redisplayWhileRefining(int) {
+    if (!current) return;
+    glutPostRedisplay();
+    std::lock_guard<std::mutex> hold(current->lock);
+    if (current->samplesPerPixel < enoughSamplesPerPixel) glutTimerFunc(250, redisplayWhileRefining, 0);
+}
+
+} // namespace
+
+GLuint refinedPicture(bool still, int width, int height) {
+    auto now = std::chrono::steady_clock::now();
+    if (!still || !refineWhenStill || (current && (current->width != width || current->height != height))) {
+        stopRun();
+        if (retired.size() > 4) joinFinished();
+        wasStill = false;
+        return 0;
+    }
+    if (!wasStill) {
+        wasStill = true;
+        stillSince = now;
+    }
+    if (!current) {
+        if (now - stillSince < std::chrono::duration<double>(stillSeconds)) {
+            glutTimerFunc(
+                100, [](int) { glutPostRedisplay(); }, 0); // look again once the moment has passed
+            return 0;
+        }
+        startRun(width, height);
+        glutTimerFunc(250, redisplayWhileRefining, 0);
+        return 0;
+    }
+    std::lock_guard<std::mutex> hold(current->lock);
+    if (current->fresh) {
+        current->fresh = false;
+        if (!texture) glGenTextures(1, &texture);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, width, height, 0, GL_RGB, GL_UNSIGNED_BYTE,
+                     current->rgb.data());
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        shown = true;
+    }
+    return shown ? texture : 0;
+}
+
+std::string refinementStatus() {
+    if (!current || !shown) return "texture iteration";
+    std::lock_guard<std::mutex> hold(current->lock);
+    char line[120];
+    std::snprintf(line, sizeof line, "refined: %.0f samples a pixel, %.0f M samples/s",
+                  current->samplesPerPixel, current->samplesPerSecond / 1e6);
+    return line;
+}
+
+void takeNoRefineOption(int& argc, char** argv) {
+    int kept = 1;
+    for (int i = 1; i < argc; i++) {
+        if (std::strcmp(argv[i], "--no-refine") == 0)
+            refineWhenStill = 0;
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
+    argv[argc] = nullptr;
+}
