@@ -102,13 +102,7 @@ void startRun(int width, int height) {
     options.width = width;
     options.height = height;
     options.threads = std::max(1, int(std::thread::hardware_concurrency()) - 1); // one core for the window
-    const orientation start = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-    auto same = [](const vec3& a, const vec3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; };
-    bool startUp = same(cameraPos, {0, 0, 2.5f}) && same(viewOrient.X, start.X) &&
-                   same(viewOrient.Y, start.Y) && same(viewOrient.Z, start.Z);
-    options.throughCamera = !startUp; // the start-up view bins as the reference does
-    options.cameraPosition = cameraPos;
-    options.cameraView = viewOrient;
+    viewThrough(options, cameraPos, viewOrient); // the start-up view bins as the reference does
     current->worker = std::thread(work, current.get(), xFormList, options, exposure < 0);
 }
 

@@ -68,6 +68,15 @@ bool cameraPixel(vec2 p, const vec3& position, const orientation& view, int widt
     return true;
 }
 
+void viewThrough(chaosOptions& options, const vec3& position, const orientation& view) {
+    auto same = [](const vec3& a, float x, float y, float z) { return a.x == x && a.y == y && a.z == z; };
+    bool startUp =
+        same(position, 0, 0, 2.5f) && same(view.X, 1, 0, 0) && same(view.Y, 0, 1, 0) && same(view.Z, 0, 0, 1);
+    options.throughCamera = !startUp;
+    options.cameraPosition = position;
+    options.cameraView = view;
+}
+
 double availableMemoryBytes() {
     if (std::FILE* f = std::fopen("/proc/meminfo", "r")) {
         char line[256];

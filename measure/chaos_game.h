@@ -48,6 +48,10 @@ bool viewPixel(vec2 p, int width, int height, int& column, int& row);
 bool cameraPixel(vec2 p, const vec3& position, const orientation& view, int width, int height, int& column,
                  int& row);
 
+// Bins through a camera at position with view: through it, unless it is the start-up camera (the eye at
+// (0, 0, 2.5) looking down -z, y up), which bins as the reference pictures do.
+void viewThrough(chaosOptions& options, const vec3& position, const orientation& view);
+
 // The memory a run holds at its peak: the shared counts, each thread's own and the toned picture.
 double chaosMemoryBytes(const chaosOptions& options);
 

@@ -127,12 +127,7 @@ void finalRender(const flameRead& read, const std::string& text, const std::stri
     options.samplesPerPixel = quality / (supersample * supersample);
     options.seed = uint64_t(seed);
     options.progress = true;
-    const cameraPose startUp = defaults.camera;
-    auto same = [](const vec3& a, const vec3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; };
-    options.throughCamera = !(same(cameraPos, startUp.position) && same(viewOrient.X, startUp.view.X) &&
-                              same(viewOrient.Y, startUp.view.Y) && same(viewOrient.Z, startUp.view.Z));
-    options.cameraPosition = cameraPos;
-    options.cameraView = viewOrient;
+    viewThrough(options, cameraPos, viewOrient); // the design's camera, as applied
 
     double pixels = double(options.width) * options.height;
     double need = chaosMemoryBytes(options) + 8.0 * pixels * 2 +
