@@ -19,9 +19,10 @@ int refineWhenStill = 1;
 
 namespace {
 
-// Below this many samples a pixel the texture iteration's picture is the better one (preset 3: the
-// chaos game passes the tuned texture picture's 12.4 dB at about 1.2 samples a pixel).
-constexpr double shownFromSamplesPerPixel = 2;
+// Below this many samples a pixel the texture iteration's start-up picture can be the better one
+// (bench/refinement_crossover.sh: the chaos game passes it at 0.5 samples a pixel for presets 1, 3, 4
+// and 5, at 8 for preset 0, 16 for preset 2 and 32 for preset 6).
+constexpr double shownFromSamplesPerPixel = 32;
 // A run stops sharpening here: the ground truth's own count.
 constexpr double enoughSamplesPerPixel = 2000;
 constexpr double stillSeconds = 0.5;
@@ -47,8 +48,12 @@ void work(refinementRun* run, std::vector<xForm> maps, chaosOptions options, boo
     std::vector<uint64_t> counts(size_t(options.width) * options.height, 0);
     double spp = 0;
     auto start = std::chrono::steady_clock::now(), lastTone = start;
-    const double chunk = 0.25; // samples a pixel a round: a few milliseconds, so that a stop is quick
-    for (uint64_t round = 1; !run->stop && spp < enoughSamplesPerPixel; round++) {
+    // Samples a pixel a round: small at first, so that the first picture comes soon, then doubling to 8,
+    // so that the rounds' set-up (threads, their counts) costs little. A stopped run finishes its round
+    // unseen.
+    double chunk = 0.25;
+    for (uint64_t round = 1; !run->stop && spp < enoughSamplesPerPixel;
+         round++, chunk = std::min(2 * chunk, 8.0)) {
         options.seed = round;
         options.samplesPerPixel = chunk;
         chaosResult r = runChaosGame(maps, options);
