@@ -9,31 +9,31 @@
 
 namespace {
 
-flameRead readPngFlame(const std::string& path, const design& defaults, const std::string& wanted) {
-    std::string text;
-    flameRead r;
-    if (!readPngDesign(path, text, r.error)) return r;
-    return readFlameText(text, defaults, wanted);
-}
-
 struct designReader {
     bool (*recognises)(const std::string& path); // by the file's own signature
-    flameRead (*read)(const std::string& path, const design& defaults, const std::string& wanted);
+    bool (*text)(const std::string& path, std::string& text, std::string& error);
 };
 
 // The first reader that recognises a file reads it. The flame reader comes last and takes every file:
 // XML has no fixed signature, and its errors say what the file is not.
 const designReader designReaders[] = {
-    {hasPngSignature, readPngFlame},
-    {[](const std::string&) { return true; }, readFlameFile},
+    {hasPngSignature, readPngDesign},
+    {[](const std::string&) { return true; }, loadFlameXml},
 };
 
 } // namespace
 
-flameRead readDesign(const std::string& path, const design& defaults, const std::string& wanted) {
+bool readDesignText(const std::string& path, std::string& text, std::string& error) {
     for (const designReader& reader : designReaders)
-        if (reader.recognises(path)) return reader.read(path, defaults, wanted);
-    return {};
+        if (reader.recognises(path)) return reader.text(path, text, error);
+    return false;
+}
+
+flameRead readDesign(const std::string& path, const design& defaults, const std::string& wanted) {
+    flameRead r;
+    std::string text;
+    if (!readDesignText(path, text, r.error)) return r;
+    return readFlameText(text, defaults, wanted);
 }
 
 std::string designPath;

@@ -7,6 +7,8 @@
 // Reads a design from a flame file or from a PNG that carries one, starting from defaults; wanted
 // names one of several flames.
 flameRead readDesign(const std::string& path, const design& defaults, const std::string& wanted = "");
+// The design's text of such a file: a PNG's design chunk, or the flame XML itself.
+bool readDesignText(const std::string& path, std::string& text, std::string& error);
 
 // Opens a .flame file or a PNG with a design and makes it the one on screen, printing a line for each
 // thing it drops. On failure nothing changes. message is the panel's one-line account either way.

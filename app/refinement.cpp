@@ -47,6 +47,7 @@ bool wasStill = false;
 void work(refinementRun* run, std::vector<xForm> maps, chaosOptions options, bool negative) {
     std::vector<uint64_t> counts(size_t(options.width) * options.height, 0);
     double spp = 0;
+    bool toned = false;
     auto start = std::chrono::steady_clock::now(), lastTone = start;
     // Samples a pixel a round: small at first, so that the first picture comes soon, then doubling to 8,
     // so that the rounds' set-up (threads, their counts) costs little. A stopped run finishes its round
@@ -60,10 +61,10 @@ void work(refinementRun* run, std::vector<xForm> maps, chaosOptions options, boo
         for (size_t i = 0; i < counts.size(); i++) counts[i] += r.counts[i];
         spp += chunk;
         auto now = std::chrono::steady_clock::now();
-        // Toned when it first passes the texture picture, then twice a second.
-        bool first = spp >= shownFromSamplesPerPixel && spp - chunk < shownFromSamplesPerPixel;
-        if (spp < shownFromSamplesPerPixel || (!first && now - lastTone < std::chrono::milliseconds(500)))
-            continue;
+        // Toned when it first passes the texture picture, then twice a second, and at the last round.
+        bool due = !toned || now - lastTone >= std::chrono::milliseconds(500) || spp >= enoughSamplesPerPixel;
+        if (spp < shownFromSamplesPerPixel || !due) continue;
+        toned = true;
         lastTone = now;
         densityEstimator estimator;
         std::vector<uint8_t> rgb = toneDensity(

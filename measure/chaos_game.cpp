@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <mutex>
 #include <thread>
+#include <sched.h>
 #include <unistd.h>
 
 namespace {
@@ -75,6 +76,13 @@ void viewThrough(chaosOptions& options, const vec3& position, const orientation&
     options.throughCamera = !startUp;
     options.cameraPosition = position;
     options.cameraView = view;
+}
+
+int allowedCores() {
+    cpu_set_t allowed;
+    return sched_getaffinity(0, sizeof allowed, &allowed) == 0
+               ? std::max(1, CPU_COUNT(&allowed))
+               : int(std::max(1u, std::thread::hardware_concurrency()));
 }
 
 double availableMemoryBytes() {

@@ -55,6 +55,9 @@ void viewThrough(chaosOptions& options, const vec3& position, const orientation&
 // The memory a run holds at its peak: the shared counts, each thread's own and the toned picture.
 double chaosMemoryBytes(const chaosOptions& options);
 
+// The cores this process may run on (a taskset or a cgroup's cpuset), not the machine's.
+int allowedCores();
+
 // What the machine can still give: MemAvailable, or the free pages where the kernel does not say.
 double availableMemoryBytes();
 

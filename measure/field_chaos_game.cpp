@@ -2,10 +2,8 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <mutex>
-#include <thread>
 
 namespace {
 
@@ -55,6 +53,11 @@ bool fieldViewPixel(const fieldProjection& v, point2 p, int& column, int& row) {
     column = int(x);
     row = int(y);
     return true;
+}
+
+double fieldChaosMemoryBytes(const chaosOptions& o) {
+    return chaosMemoryBytes(o) + (3 * sizeof(uint64_t) + 3 * sizeof(uint32_t) * std::max(1, o.threads)) *
+                                     double(o.width) * o.height;
 }
 
 chaosResult runFieldChaosGame(const fieldFlame& f, const chaosOptions& options) {

@@ -8,6 +8,10 @@
 #include "ifs/field_flame.h"
 #include "measure/chaos_game.h"
 
+// The memory such a run holds at its peak: chaosMemoryBytes and the colour sums, shared and each
+// thread's own.
+double fieldChaosMemoryBytes(const chaosOptions& options);
+
 // options.width x options.height pixels show the file's view, its scale changed by the ratio of the
 // heights when the size differs from the file's.
 chaosResult runFieldChaosGame(const fieldFlame& flame, const chaosOptions& options);

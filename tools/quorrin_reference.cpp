@@ -22,9 +22,7 @@
 #include <cstring>
 #include <string>
 #include <strings.h>
-#include <sched.h>
 #include <sys/resource.h>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -140,11 +138,7 @@ bool readDrawing(const std::string& text, const std::string& source, int invert,
 
 int main(int argc, char** argv) {
     chaosOptions options;
-    // The cores this process may run on (a taskset or a cgroup's cpuset), not the machine's.
-    cpu_set_t allowed;
-    options.threads = sched_getaffinity(0, sizeof allowed, &allowed) == 0
-                          ? std::max(1, CPU_COUNT(&allowed))
-                          : int(std::max(1u, std::thread::hardware_concurrency()));
+    options.threads = allowedCores();
     options.progress = true;
     int preset = 3, invert = -1; // -1: follow the preset
     std::string flame, rawOutput;
@@ -245,8 +239,7 @@ int main(int argc, char** argv) {
     std::string source = "preset " + std::to_string(preset);
     if (!flame.empty()) {
         std::string error;
-        bool png = hasPngSignature(flame);
-        if (!(png ? readPngDesign(flame, text, error) : loadFlameXml(flame, text, error))) {
+        if (!readDesignText(flame, text, error)) {
             std::fprintf(stderr, "quorrin-reference: cannot open '%s': %s\n", flame.c_str(), error.c_str());
             return 1;
         }
@@ -288,9 +281,9 @@ int main(int argc, char** argv) {
 
         // Refused before the run, not after it: what the machine cannot hold, and an output that cannot
         // be written. The run's own, and two half-runs' counts with the densities made from them.
-        double need = chaosMemoryBytes(options) + 7.0 * 8 * options.width * options.height;
-        if (d.isField) // the colour sums: shared, summed over the seeds, and each thread's own
-            need += (48.0 + 12.0 * options.threads) * options.width * options.height;
+        double need = (d.isField ? fieldChaosMemoryBytes(options) : chaosMemoryBytes(options)) +
+                      7.0 * 8 * options.width * options.height;
+        if (d.isField) need += 24.0 * options.width * options.height; // the colour summed over the seeds
         double have = availableMemoryBytes();
         if (need > have) {
             std::fprintf(

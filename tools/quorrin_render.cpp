@@ -27,7 +27,6 @@
 #include <cstring>
 #include <string>
 #include <strings.h>
-#include <sched.h>
 #include <unistd.h>
 #include <vector>
 
@@ -118,10 +117,7 @@ void finalRender(const flameRead& read, const std::string& text, const std::stri
         height = 800;
     }
     chaosOptions options;
-    cpu_set_t allowed;
-    options.threads = threads                                               ? threads
-                      : sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? std::max(1, CPU_COUNT(&allowed))
-                                                                            : 1;
+    options.threads = threads ? threads : allowedCores();
     options.width = width * supersample;
     options.height = height * supersample;
     options.samplesPerPixel = quality / (supersample * supersample);
@@ -130,8 +126,8 @@ void finalRender(const flameRead& read, const std::string& text, const std::stri
     viewThrough(options, cameraPos, viewOrient); // the design's camera, as applied
 
     double pixels = double(options.width) * options.height;
-    double need = chaosMemoryBytes(options) + 8.0 * pixels * 2 +
-                  (isField ? (48.0 + 12.0 * options.threads) * pixels : 0);
+    double need = (isField ? fieldChaosMemoryBytes(options) + 24.0 * pixels : chaosMemoryBytes(options)) +
+                  8.0 * pixels * 2;
     if (need > availableMemoryBytes())
         failed("the final render at " + std::to_string(options.width) + "x" + std::to_string(options.height) +
                " on " + std::to_string(options.threads) + " threads needs " +
@@ -262,14 +258,12 @@ int main(int argc, char** argv) {
     std::vector<flameRead> designs;
     std::vector<std::string> outputs, sources, texts;
     if (firstFrame < 0) {
-        designs.push_back(readDesign(input, defaults, name));
+        std::string text;
+        if (!readDesignText(input, text, error)) failed("cannot open '" + input + "': " + error);
+        designs.push_back(readFlameText(text, defaults, name));
         if (!designs[0].ok) failed("cannot open '" + input + "': " + designs[0].error);
         outputs.push_back(output);
         sources.push_back(input);
-        std::string text;
-        if (quality > 0 &&
-            !(hasPngSignature(input) ? readPngDesign(input, text, error) : loadFlameXml(input, text, error)))
-            failed("cannot open '" + input + "': " + error);
         texts.push_back(text);
     } else {
         std::string text;
