@@ -168,6 +168,7 @@ static void drawRefined(GLuint texture, int width, int height) {
     glTexCoord2f(0, 0);
     glVertex2f(0, 1);
     glEnd();
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE); // GL's default, for the other draws
     glDisable(GL_TEXTURE_2D);
 }
 

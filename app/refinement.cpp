@@ -112,11 +112,15 @@ void startRun(int width, int height) {
     current->worker = std::thread(work, current.get(), xFormList, options, exposure < 0);
 }
 
-void redisplayWhileRefining(int) {
-    if (!current) return;
+// The redisplays of one run: a run's timer ends with it, so that runs started one after another do not
+// each leave a chain of redisplays behind.
+int runNumber = 0;
+
+void redisplayWhileRefining(int run) {
+    if (!current || run != runNumber) return;
     glutPostRedisplay();
     std::lock_guard<std::mutex> hold(current->lock);
-    if (current->samplesPerPixel < enoughSamplesPerPixel) glutTimerFunc(250, redisplayWhileRefining, 0);
+    if (current->samplesPerPixel < enoughSamplesPerPixel) glutTimerFunc(250, redisplayWhileRefining, run);
 }
 
 } // namespace
@@ -140,7 +144,7 @@ GLuint refinedPicture(bool still, int width, int height) {
             return 0;
         }
         startRun(width, height);
-        glutTimerFunc(250, redisplayWhileRefining, 0);
+        glutTimerFunc(250, redisplayWhileRefining, ++runNumber);
         return 0;
     }
     std::lock_guard<std::mutex> hold(current->lock);
