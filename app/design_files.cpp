@@ -1,4 +1,5 @@
 #include "app/design_files.h"
+#include "app/fitted_settings.h"
 #include "app/console.h"
 #include "app/frame_loop.h"
 #include "ifs/flame_file.h"
@@ -46,10 +47,13 @@ bool openDesign(const std::string& path, std::string& message) {
         return false;
     }
     showDesign(applyDesign(r.d, &r.notes));
+    // Another program's file brings none of Quorrin's settings: they are fitted to it.
+    if (!r.d.hasSettings) r.notes.push_back(fitSettingsToDesign(r.brightness, r.gamma));
     designPath = path;
     message = "Opened '" + path + "': " + std::to_string(r.d.maps.size()) + " maps" +
               (r.notes.empty() ? "" : ", " + std::to_string(r.notes.size()) + " changes (see the console)") +
-              (r.d.hasSettings ? "" : "; not a Quorrin file, so the rendering settings stay") + ".";
+              (r.d.hasSettings ? "" : "; not a Quorrin file, so the rendering settings are fitted to it") +
+              ".";
     std::printf("%s\n", message.c_str());
     for (const std::string& note : r.notes) std::printf("  %s: %s\n", path.c_str(), note.c_str());
     std::fflush(stdout);

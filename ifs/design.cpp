@@ -12,8 +12,8 @@ settingRow real(const char* label, const char* attribute, int component, float* 
 }
 
 settingRow whole(const char* label, const char* attribute, int lo, int hi, int* (*field)(renderSettings&),
-                 bool optional = false) {
-    return {label, attribute, 0, nullptr, field, lo, hi, true, optional};
+                 bool optional = false, bool iterates = true) {
+    return {label, attribute, 0, nullptr, field, lo, hi, iterates, optional};
 }
 
 double texelsOfLevels(int first, int last) {
@@ -49,6 +49,8 @@ const std::vector<settingRow> settingRows = {
     whole("vertices", "vertices", 1, 2000, [](renderSettings& s) { return &s.vertexCount; }),
     whole(
         "Conserve mass", "conserve", 0, 1, [](renderSettings& s) { return &s.conserveMass; }, true),
+    whole(
+        "Field tone", "fieldtone", 0, 1, [](renderSettings& s) { return &s.fieldTone; }, true, false),
 };
 
 static double iterationBudget() { return maxIterPerLevel * texelsOfLevels(5, 11); }
@@ -125,12 +127,16 @@ bool sameSettings(const renderSettings& a, const renderSettings& b, bool iterati
 design currentDesign() {
     design d;
     d.maps = xFormList;
+    d.hasFinal = hasFinalMap;
+    d.finalMap = finalMap;
     d.settings = rendering;
     d.camera = {cameraPos, cameraOrient, viewOrient};
     return d;
 }
 
 std::vector<xForm> applyDesign(const design& d, std::vector<std::string>* notes) {
+    hasFinalMap = d.hasFinal;
+    finalMap = d.finalMap;
     if (d.hasSettings) {
         rendering = d.settings;
         std::vector<std::string> limited = limitSettings(rendering);

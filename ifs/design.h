@@ -24,11 +24,16 @@ struct renderSettings {
     int perVertex = 0;
     int vertexCount = 50;
     int conserveMass = 0; // the iteration that conserves mass (render/conserving_iteration.h)
+    // With conserveMass: the tone reads the density of a unit mass per plane unit squared, as the field's
+    // renderers do, instead of the reference's scaled counts (render/final_output.h).
+    int fieldTone = 0;
 };
 
 struct design {
     std::string name;
     std::vector<xForm> maps;
+    bool hasFinal = false; // the field's final transform: it moves the plotted point, not the orbit
+    xForm finalMap;
     bool hasSettings = true; // false for a file without Quorrin's settings: the current ones stay
     renderSettings settings;
     bool hasCamera = true; // false when the file gave no view at all
@@ -69,8 +74,9 @@ std::vector<std::string> limitSettings(renderSettings& s);
 // Whether a and b agree in every row (iterationOnly: in the rows the iterated texture depends on).
 bool sameSettings(const renderSettings& a, const renderSettings& b, bool iterationOnly);
 
-// The design on screen now: xFormList, the settings and the camera.
+// The design on screen now: xFormList, the final map, the settings and the camera.
 design currentDesign();
-// Makes it the one on screen: the settings (within their limits, a note for each one changed) and
-// the camera when the design has them, and returns the maps for the caller to put into the panel.
+// Makes it the one on screen: the final map, the settings (within their limits, a note for each one
+// changed) and the camera when the design has them, and returns the maps for the caller to put into the
+// panel.
 std::vector<xForm> applyDesign(const design& d, std::vector<std::string>* notes = nullptr);

@@ -53,7 +53,18 @@ constexpr size_t maxMaps = 256, maxTerms = 64;
 
 const double identity[6] = {1, 0, 0, 1, 0, 0};
 
-fieldMap readMap(const pugi::xml_node& x, const std::string& where, std::vector<std::string>& notes) {
+void collectFlames(const pugi::xml_node& n, std::vector<pugi::xml_node>& flames) {
+    for (pugi::xml_node c : n.children()) {
+        if (std::strcmp(c.name(), "flame") == 0)
+            flames.push_back(c);
+        else
+            collectFlames(c, flames);
+    }
+}
+
+} // namespace
+
+fieldMap readFieldMap(const pugi::xml_node& x, const std::string& where, std::vector<std::string>& notes) {
     fieldMap m;
     m.weight = number(x, "weight", 0);
     if (!(m.weight >= 0)) m.weight = 0;
@@ -127,17 +138,6 @@ fieldMap readMap(const pugi::xml_node& x, const std::string& where, std::vector<
     return m;
 }
 
-void collectFlames(const pugi::xml_node& n, std::vector<pugi::xml_node>& flames) {
-    for (pugi::xml_node c : n.children()) {
-        if (std::strcmp(c.name(), "flame") == 0)
-            flames.push_back(c);
-        else
-            collectFlames(c, flames);
-    }
-}
-
-} // namespace
-
 fieldRead readFieldFlame(const std::string& xml, const std::string& wanted) {
     fieldRead r;
     pugi::xml_document doc;
@@ -206,7 +206,7 @@ fieldRead readFieldFlame(const std::string& xml, const std::string& wanted) {
             r.notes.push_back("more than " + std::to_string(maxMaps) + " maps; the rest are dropped");
             break;
         }
-        f.maps.push_back(readMap(x, "map " + std::to_string(index) + ": ", r.notes));
+        f.maps.push_back(readFieldMap(x, "map " + std::to_string(index) + ": ", r.notes));
     }
     // <symmetry kind="n"/> adds its maps when the file is read (the field's generator writes both the
     // element and the maps it made, and the field's renderer adds them again): for n > 1 the turns by
@@ -238,7 +238,7 @@ fieldRead readFieldFlame(const std::string& xml, const std::string& wanted) {
         }
     }
     if (pugi::xml_node x = flame.child("finalxform")) {
-        f.final = readMap(x, "final transform: ", r.notes);
+        f.final = readFieldMap(x, "final transform: ", r.notes);
         f.hasFinal = true;
     }
     double total = 0;
@@ -252,28 +252,5 @@ fieldRead readFieldFlame(const std::string& xml, const std::string& wanted) {
 }
 
 point2 applyFieldMap(const fieldMap& m, point2 p, fieldRandom& random) {
-    const double* c = m.coefs;
-    variationInput in{{c[0] * p.x + c[2] * p.y + c[4], c[1] * p.x + c[3] * p.y + c[5]}, c, 0, nullptr};
-    for (const fieldTerm& t : m.terms) { // pre_blur moves the point the others see
-        const fieldVariation& v = fieldVariations[size_t(t.variation)];
-        if (!v.preBlur) continue;
-        in.weight = t.weight;
-        in.params = t.params.data();
-        point2 d = v.apply(in, random);
-        in.t.x += d.x;
-        in.t.y += d.y;
-    }
-    point2 sum;
-    for (const fieldTerm& t : m.terms) {
-        const fieldVariation& v = fieldVariations[size_t(t.variation)];
-        if (v.preBlur) continue;
-        in.weight = t.weight;
-        in.params = t.params.data();
-        point2 d = v.apply(in, random);
-        sum.x += d.x;
-        sum.y += d.y;
-    }
-    if (!m.hasPost) return sum;
-    const double* q = m.post;
-    return {q[0] * sum.x + q[2] * sum.y + q[4], q[1] * sum.x + q[3] * sum.y + q[5]};
+    return applyFieldTerms(m.terms, m.coefs, m.hasPost ? m.post : nullptr, p, random);
 }

@@ -7,12 +7,6 @@
 #include <string>
 #include <vector>
 
-struct fieldTerm {
-    int variation = 0; // index in fieldVariations
-    double weight = 0;
-    std::vector<double> params; // in the order its entry names them
-};
-
 struct fieldMap {
     double weight = 0;
     double coefs[6] = {1, 0, 0, 1, 0, 0}; // x' = a x + c y + e, y' = b x + d y + f
@@ -52,6 +46,12 @@ struct fieldRead {
     std::vector<std::string> notes; // what was dropped
     fieldFlame flame;
 };
+
+namespace pugi {
+class xml_node;
+}
+// One <xform> or <finalxform>; where starts each note of what was dropped.
+fieldMap readFieldMap(const pugi::xml_node& x, const std::string& where, std::vector<std::string>& notes);
 
 // The flame named wanted ("" the first) among every <flame> of the text, at any depth.
 fieldRead readFieldFlame(const std::string& xml, const std::string& wanted = "");

@@ -1,4 +1,5 @@
 #include "ifs/field_variations.h"
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -21,12 +22,13 @@ double bell(rnd& r) { return r.uniform() + r.uniform() + r.uniform() + r.uniform
 // In the order of the field's table, those built here, each with its parameters and their defaults when
 // a file gives none.
 const std::vector<fieldVariation> fieldVariations = {
-    {"linear", {}, {}, [](const in& v, rnd&) { return scaled(v, v.t.x, v.t.y); }, false, false},
+    {"linear", {}, {}, [](const in& v, rnd&) { return scaled(v, v.t.x, v.t.y); }, "d=w*t;", 0, false},
     {"sinusoidal",
      {},
      {},
      [](const in& v, rnd&) { return scaled(v, std::sin(v.t.x), std::sin(v.t.y)); },
-     false,
+     "d=w*sin(t);",
+     0,
      false},
     {"spherical",
      {},
@@ -35,7 +37,8 @@ const std::vector<fieldVariation> fieldVariations = {
          double k = 1 / (sumsq(v) + eps);
          return scaled(v, k * v.t.x, k * v.t.y);
      },
-     false,
+     "d=w*t/(dot(t,t)+FEPS);",
+     0,
      false},
     {"swirl",
      {},
@@ -44,7 +47,8 @@ const std::vector<fieldVariation> fieldVariations = {
          double r2 = sumsq(v), s = std::sin(r2), c = std::cos(r2);
          return scaled(v, s * v.t.x - c * v.t.y, c * v.t.x + s * v.t.y);
      },
-     false,
+     "float r2=dot(t,t),s=sin(r2),c=cos(r2); d=w*vec2(s*t.x-c*t.y,c*t.x+s*t.y);",
+     0,
      false},
     {"horseshoe",
      {},
@@ -53,13 +57,15 @@ const std::vector<fieldVariation> fieldVariations = {
          double k = 1 / (radius(v) + eps);
          return scaled(v, k * (v.t.x - v.t.y) * (v.t.x + v.t.y), k * 2 * v.t.x * v.t.y);
      },
-     false,
+     "d=w/(length(t)+FEPS)*vec2((t.x-t.y)*(t.x+t.y),2.0*t.x*t.y);",
+     0,
      false},
     {"polar",
      {},
      {},
      [](const in& v, rnd&) { return scaled(v, theta(v) / pi, radius(v) - 1); },
-     false,
+     "d=w*vec2(fTheta(t)*M_1_PI,length(t)-1.0);",
+     0,
      false},
     {"handkerchief",
      {},
@@ -68,7 +74,8 @@ const std::vector<fieldVariation> fieldVariations = {
          double a = theta(v), r = radius(v);
          return scaled(v, r * std::sin(a + r), r * std::cos(a - r));
      },
-     false,
+     "float a=fTheta(t),r=length(t); d=w*r*vec2(sin(a+r),cos(a-r));",
+     0,
      false},
     {"heart",
      {},
@@ -77,7 +84,8 @@ const std::vector<fieldVariation> fieldVariations = {
          double a = theta(v), r = radius(v);
          return scaled(v, r * std::sin(a * r), -r * std::cos(a * r));
      },
-     false,
+     "float a=fTheta(t),r=length(t); d=w*r*vec2(sin(a*r),-cos(a*r));",
+     0,
      false},
     {"disc",
      {},
@@ -86,7 +94,8 @@ const std::vector<fieldVariation> fieldVariations = {
          double a = theta(v) / pi, r = pi * radius(v);
          return scaled(v, a * std::sin(r), a * std::cos(r));
      },
-     false,
+     "float a=fTheta(t)*M_1_PI,r=M_PI*length(t); d=w*a*vec2(sin(r),cos(r));",
+     0,
      false},
     {"spiral",
      {},
@@ -95,7 +104,8 @@ const std::vector<fieldVariation> fieldVariations = {
          double r0 = radius(v), r = r0 + eps, s = v.t.x / r, c = v.t.y / r;
          return scaled(v, (c + std::sin(r)) / r, (s - std::cos(r)) / r);
      },
-     false,
+     "float r=length(t)+FEPS; d=w*vec2(t.y/r+sin(r),t.x/r-cos(r))/r;",
+     0,
      false},
     {"hyperbolic",
      {},
@@ -104,7 +114,8 @@ const std::vector<fieldVariation> fieldVariations = {
          double r = radius(v) + eps;
          return scaled(v, v.t.x / r / r, v.t.y);
      },
-     false,
+     "float r=length(t)+FEPS; d=w*vec2(t.x/(r*r),t.y);",
+     0,
      false},
     {"diamond",
      {},
@@ -113,7 +124,8 @@ const std::vector<fieldVariation> fieldVariations = {
          double r = radius(v) + eps;
          return scaled(v, v.t.x / r * std::cos(r), v.t.y / r * std::sin(r));
      },
-     false,
+     "float r=length(t)+FEPS; d=w*vec2(t.x/r*cos(r),t.y/r*sin(r));",
+     0,
      false},
     {"ex",
      {},
@@ -123,7 +135,9 @@ const std::vector<fieldVariation> fieldVariations = {
          double m0 = n0 * n0 * n0 * r, m1 = n1 * n1 * n1 * r;
          return scaled(v, m0 + m1, m0 - m1);
      },
-     false,
+     "float a=fTheta(t),r=length(t),n0=sin(a+r),n1=cos(a-r),m0=n0*n0*n0*r,m1=n1*n1*n1*r; "
+     "d=w*vec2(m0+m1,m0-m1);",
+     0,
      false},
     {"julia",
      {},
@@ -132,7 +146,8 @@ const std::vector<fieldVariation> fieldVariations = {
          double a = 0.5 * theta(v) + (r.bit() ? pi : 0), k = std::sqrt(radius(v));
          return scaled(v, k * std::cos(a), k * std::sin(a));
      },
-     true,
+     "float a=0.5*fTheta(t)+(u0>=0.5?M_PI:0.0),k=sqrt(length(t)); d=w*k*vec2(cos(a),sin(a));",
+     1,
      false},
     {"bent",
      {},
@@ -140,7 +155,8 @@ const std::vector<fieldVariation> fieldVariations = {
      [](const in& v, rnd&) {
          return scaled(v, v.t.x < 0 ? 2 * v.t.x : v.t.x, v.t.y < 0 ? v.t.y / 2 : v.t.y);
      },
-     false,
+     "d=w*vec2(t.x<0.0?2.0*t.x:t.x,t.y<0.0?t.y*0.5:t.y);",
+     0,
      false},
     {"waves",
      {},
@@ -150,7 +166,8 @@ const std::vector<fieldVariation> fieldVariations = {
          return scaled(v, v.t.x + c[2] * std::sin(v.t.y / (c[4] * c[4] + eps)),
                        v.t.y + c[3] * std::sin(v.t.x / (c[5] * c[5] + eps)));
      },
-     false,
+     "d=w*vec2(t.x+cc*sin(t.y/(ce*ce+FEPS)),t.y+cd*sin(t.x/(cf*cf+FEPS)));",
+     0,
      false},
     {"fisheye",
      {},
@@ -159,7 +176,8 @@ const std::vector<fieldVariation> fieldVariations = {
          double k = 2 / (radius(v) + 1);
          return scaled(v, k * v.t.y, k * v.t.x);
      },
-     false,
+     "d=w*2.0/(length(t)+1.0)*t.yx;",
+     0,
      false},
     {"popcorn",
      {},
@@ -169,7 +187,8 @@ const std::vector<fieldVariation> fieldVariations = {
          return scaled(v, v.t.x + c[4] * std::sin(std::tan(3 * v.t.y)),
                        v.t.y + c[5] * std::sin(std::tan(3 * v.t.x)));
      },
-     false,
+     "d=w*vec2(t.x+ce*sin(tan(3.0*t.y)),t.y+cf*sin(tan(3.0*t.x)));",
+     0,
      false},
     {"exponential",
      {},
@@ -178,7 +197,8 @@ const std::vector<fieldVariation> fieldVariations = {
          double e = std::exp(v.t.x - 1), b = pi * v.t.y;
          return scaled(v, e * std::cos(b), e * std::sin(b));
      },
-     false,
+     "float e=exp(t.x-1.0),b=M_PI*t.y; d=w*e*vec2(cos(b),sin(b));",
+     0,
      false},
     {"power",
      {},
@@ -187,7 +207,8 @@ const std::vector<fieldVariation> fieldVariations = {
          double r = radius(v) + eps, s = v.t.x / r, c = v.t.y / r, k = std::pow(r, s);
          return scaled(v, k * c, k * s);
      },
-     false,
+     "float r=length(t)+FEPS,s=t.x/r,c=t.y/r,k=pow(r,s); d=w*k*vec2(c,s);",
+     0,
      false},
     {"cosine",
      {},
@@ -196,7 +217,8 @@ const std::vector<fieldVariation> fieldVariations = {
          double a = pi * v.t.x;
          return scaled(v, std::cos(a) * std::cosh(v.t.y), -std::sin(a) * std::sinh(v.t.y));
      },
-     false,
+     "float a=M_PI*t.x; d=w*vec2(cos(a)*fCosh(t.y),-sin(a)*fSinh(t.y));",
+     0,
      false},
     {"rings",
      {},
@@ -206,7 +228,8 @@ const std::vector<fieldVariation> fieldVariations = {
          double rr = std::fmod(r + k, 2 * k) - k + r * (1 - k);
          return scaled(v, rr * v.t.y / r, rr * v.t.x / r);
      },
-     false,
+     "float k=ce*ce+FEPS,r=length(t)+FEPS,q=fFmod(r+k,2.0*k)-k+r*(1.0-k); d=w*q*t.yx/r;",
+     0,
      false},
     {"fan",
      {},
@@ -216,7 +239,9 @@ const std::vector<fieldVariation> fieldVariations = {
          a += std::fmod(a + v.coefs[5], t) > t / 2 ? -t / 2 : t / 2;
          return scaled(v, r * std::cos(a), r * std::sin(a));
      },
-     false,
+     "float f=M_PI*(ce*ce+FEPS),a=fTheta(t),r=length(t); a+=fFmod(a+cf,f)>f*0.5?-f*0.5:f*0.5; "
+     "d=w*r*vec2(cos(a),sin(a));",
+     0,
      false},
     {"blob",
      {"low", "high", "waves"},
@@ -227,7 +252,8 @@ const std::vector<fieldVariation> fieldVariations = {
          double r = r0 * (p[0] + (p[1] - p[0]) * (0.5 + 0.5 * std::sin(p[2] * theta(v))));
          return scaled(v, v.t.x / r0 * r, v.t.y / r0 * r);
      },
-     false,
+     "float q=length(t)+FEPS,r=q*(p0+(p1-p0)*(0.5+0.5*sin(p2*fTheta(t)))); d=w*t/q*r;",
+     0,
      false},
     {"pdj",
      {"a", "b", "c", "d"},
@@ -237,7 +263,8 @@ const std::vector<fieldVariation> fieldVariations = {
          return scaled(v, std::sin(p[0] * v.t.y) - std::cos(p[1] * v.t.x),
                        std::sin(p[2] * v.t.x) - std::cos(p[3] * v.t.y));
      },
-     false,
+     "d=w*vec2(sin(p0*t.y)-cos(p1*t.x),sin(p2*t.x)-cos(p3*t.y));",
+     0,
      false},
     {"eyefish",
      {},
@@ -246,7 +273,8 @@ const std::vector<fieldVariation> fieldVariations = {
          double k = 2 / (radius(v) + 1);
          return scaled(v, k * v.t.x, k * v.t.y);
      },
-     false,
+     "d=w*2.0/(length(t)+1.0)*t;",
+     0,
      false},
     {"bubble",
      {},
@@ -255,9 +283,16 @@ const std::vector<fieldVariation> fieldVariations = {
          double k = 4 / (sumsq(v) + 4);
          return scaled(v, k * v.t.x, k * v.t.y);
      },
-     false,
+     "d=w*4.0/(dot(t,t)+4.0)*t;",
+     0,
      false},
-    {"cylinder", {}, {}, [](const in& v, rnd&) { return scaled(v, std::sin(v.t.x), v.t.y); }, false, false},
+    {"cylinder",
+     {},
+     {},
+     [](const in& v, rnd&) { return scaled(v, std::sin(v.t.x), v.t.y); },
+     "d=w*vec2(sin(t.x),t.y);",
+     0,
+     false},
     {"perspective",
      {"angle", "dist"},
      {0, 0},
@@ -265,7 +300,8 @@ const std::vector<fieldVariation> fieldVariations = {
          double a = v.params[0] * pi / 2, d = v.params[1], t = 1 / (d - v.t.y * std::sin(a));
          return scaled(v, d * v.t.x * t, d * std::cos(a) * v.t.y * t);
      },
-     false,
+     "float a=p0*M_PI*0.5,s=1.0/(p1-t.y*sin(a)); d=w*vec2(p1*t.x*s,p1*cos(a)*t.y*s);",
+     0,
      false},
     {"noise",
      {},
@@ -274,7 +310,8 @@ const std::vector<fieldVariation> fieldVariations = {
          double k = r.uniform(), a = 2 * pi * r.uniform();
          return scaled(v, k * v.t.x * std::cos(a), k * v.t.y * std::sin(a));
      },
-     true,
+     "float a=2.0*M_PI*u1; d=w*u0*vec2(t.x*cos(a),t.y*sin(a));",
+     2,
      false},
     {"julian",
      {"power", "dist"},
@@ -285,7 +322,9 @@ const std::vector<fieldVariation> fieldVariations = {
          double a = (phi(v) + 2 * pi * t) / power, k = std::pow(sumsq(v), dist / power / 2);
          return scaled(v, k * std::cos(a), k * std::sin(a));
      },
-     true,
+     "float n=fTrunc(abs(p0)*u0),a=(fPhi(t)+2.0*M_PI*n)/p0,k=pow(dot(t,t),p1/p0*0.5); "
+     "d=w*k*vec2(cos(a),sin(a));",
+     1,
      false},
     {"juliascope",
      {"power", "dist"},
@@ -297,7 +336,10 @@ const std::vector<fieldVariation> fieldVariations = {
          double k = std::pow(sumsq(v), dist / power / 2);
          return scaled(v, k * std::cos(a), k * std::sin(a));
      },
-     true,
+     "float "
+     "n=fTrunc(abs(p0)*u0),a=(fFmod(n,2.0)!=0.0?2.0*M_PI*n-fPhi(t):2.0*M_PI*n+fPhi(t))/p0,k=pow(dot(t,t),p1/"
+     "p0*0.5); d=w*k*vec2(cos(a),sin(a));",
+     1,
      false},
     {"blur",
      {},
@@ -306,7 +348,8 @@ const std::vector<fieldVariation> fieldVariations = {
          double k = r.uniform(), a = 2 * pi * r.uniform();
          return scaled(v, k * std::cos(a), k * std::sin(a));
      },
-     true,
+     "float a=2.0*M_PI*u1; d=w*u0*vec2(cos(a),sin(a));",
+     2,
      false},
     {"gaussian_blur",
      {},
@@ -315,7 +358,8 @@ const std::vector<fieldVariation> fieldVariations = {
          double a = 2 * pi * r.uniform(), k = bell(r);
          return scaled(v, k * std::cos(a), k * std::sin(a));
      },
-     true,
+     "float a=2.0*M_PI*u0,k=u1+u2+u3+u4-2.0; d=w*k*vec2(cos(a),sin(a));",
+     5,
      false},
     {"pie",
      {"slices", "rotation", "thickness"},
@@ -326,7 +370,8 @@ const std::vector<fieldVariation> fieldVariations = {
          double a = p[1] + 2 * pi * (slice + r.uniform() * p[2]) / p[0], k = r.uniform();
          return scaled(v, k * std::cos(a), k * std::sin(a));
      },
-     true,
+     "float n=fTrunc(u0*p0+0.5),a=p1+2.0*M_PI*(n+u1*p2)/p0; d=w*u2*vec2(cos(a),sin(a));",
+     3,
      false},
     {"ngon",
      {"sides", "power", "circle", "corners"},
@@ -339,7 +384,9 @@ const std::vector<fieldVariation> fieldVariations = {
          double amp = (p[3] * (1 / (std::cos(a) + eps) - 1) + p[2]) / (factor + eps);
          return scaled(v, v.t.x * amp, v.t.y * amp);
      },
-     false,
+     "float f=pow(dot(t,t),p1*0.5),b=2.0*M_PI/p0,a=fPhi(t)-b*floor(fPhi(t)/b); if(a>b*0.5)a-=b; "
+     "d=w*(p3*(1.0/(cos(a)+FEPS)-1.0)+p2)/(f+FEPS)*t;",
+     0,
      false},
     {"curl",
      {"c1", "c2"},
@@ -350,7 +397,9 @@ const std::vector<fieldVariation> fieldVariations = {
          double im = p[0] * v.t.y + 2 * p[1] * v.t.x * v.t.y, k = 1 / (re * re + im * im);
          return scaled(v, (v.t.x * re + v.t.y * im) * k, (v.t.y * re - v.t.x * im) * k);
      },
-     false,
+     "float re=1.0+p0*t.x+p1*(t.x*t.x-t.y*t.y),im=p0*t.y+2.0*p1*t.x*t.y,k=1.0/(re*re+im*im); "
+     "d=w*k*vec2(t.x*re+t.y*im,t.y*re-t.x*im);",
+     0,
      false},
     {"rectangles",
      {"x", "y"},
@@ -361,7 +410,8 @@ const std::vector<fieldVariation> fieldVariations = {
          double y = p[1] == 0 ? v.t.y : (2 * std::floor(v.t.y / p[1]) + 1) * p[1] - v.t.y;
          return scaled(v, x, y);
      },
-     false,
+     "d=w*vec2(p0==0.0?t.x:(2.0*floor(t.x/p0)+1.0)*p0-t.x,p1==0.0?t.y:(2.0*floor(t.y/p1)+1.0)*p1-t.y);",
+     0,
      false},
     {"arch",
      {},
@@ -370,19 +420,25 @@ const std::vector<fieldVariation> fieldVariations = {
          double a = r.uniform() * v.weight * pi, s = std::sin(a);
          return scaled(v, s, s * s / std::cos(a));
      },
-     true,
+     "float a=u0*w*M_PI,s=sin(a); d=w*vec2(s,s*s/cos(a));",
+     1,
      false},
     {"tangent",
      {},
      {},
      [](const in& v, rnd&) { return scaled(v, std::sin(v.t.x) / std::cos(v.t.y), std::tan(v.t.y)); },
-     false,
+     "d=w*vec2(sin(t.x)/cos(t.y),tan(t.y));",
+     0,
      false},
     {"square",
      {},
      {},
-     [](const in& v, rnd& r) { return scaled(v, r.uniform() - 0.5, r.uniform() - 0.5); },
-     true,
+     [](const in& v, rnd& r) {
+         double x = r.uniform() - 0.5, y = r.uniform() - 0.5; // in this order, as the GLSL reads them
+         return scaled(v, x, y);
+     },
+     "d=w*vec2(u0-0.5,u1-0.5);",
+     2,
      false},
     {"rays",
      {},
@@ -392,7 +448,8 @@ const std::vector<fieldVariation> fieldVariations = {
                 t = v.weight * std::tan(a) * k;
          return point2{t * std::cos(v.t.x), t * std::sin(v.t.y)};
      },
-     true,
+     "float a=w*u0*M_PI,k=w/(dot(t,t)+FEPS),s=w*tan(a)*k; d=vec2(s*cos(t.x),s*sin(t.y));",
+     1,
      false},
     {"blade",
      {},
@@ -401,7 +458,8 @@ const std::vector<fieldVariation> fieldVariations = {
          double a = r.uniform() * v.weight * radius(v), s = std::sin(a), c = std::cos(a);
          return scaled(v, v.t.x * (c + s), v.t.x * (c - s));
      },
-     true,
+     "float a=u0*w*length(t),s=sin(a),c=cos(a); d=w*t.x*vec2(c+s,c-s);",
+     1,
      false},
     {"secant2",
      {},
@@ -410,7 +468,8 @@ const std::vector<fieldVariation> fieldVariations = {
          double c = std::cos(v.weight * radius(v)), ic = 1 / c;
          return scaled(v, v.t.x, c < 0 ? ic + 1 : ic - 1);
      },
-     false,
+     "float c=cos(w*length(t)),k=1.0/c; d=w*vec2(t.x,c<0.0?k+1.0:k-1.0);",
+     0,
      false},
     {"twintrian",
      {},
@@ -421,7 +480,9 @@ const std::vector<fieldVariation> fieldVariations = {
          if (!std::isfinite(d)) d = -30;
          return scaled(v, v.t.x * d, v.t.x * (d - s * pi));
      },
-     true,
+     "float a=u0*w*length(t),s=sin(a),e=log(s*s)*0.43429448190325176+cos(a); "
+     "if(!(e>-1.0e30&&e<1.0e30))e=-30.0; d=w*t.x*vec2(e,e-s*M_PI);",
+     1,
      false},
     {"cross",
      {},
@@ -430,7 +491,8 @@ const std::vector<fieldVariation> fieldVariations = {
          double s = v.t.x * v.t.x - v.t.y * v.t.y, k = std::sqrt(1 / (s * s + eps));
          return scaled(v, v.t.x * k, v.t.y * k);
      },
-     false,
+     "float s=t.x*t.x-t.y*t.y,k=sqrt(1.0/(s*s+FEPS)); d=w*k*t;",
+     0,
      false},
     {"bent2",
      {"x", "y"},
@@ -438,7 +500,8 @@ const std::vector<fieldVariation> fieldVariations = {
      [](const in& v, rnd&) {
          return scaled(v, v.t.x < 0 ? v.t.x * v.params[0] : v.t.x, v.t.y < 0 ? v.t.y * v.params[1] : v.t.y);
      },
-     false,
+     "d=w*vec2(t.x<0.0?t.x*p0:t.x,t.y<0.0?t.y*p1:t.y);",
+     0,
      false},
     {"butterfly",
      {},
@@ -449,7 +512,8 @@ const std::vector<fieldVariation> fieldVariations = {
                     std::sqrt(std::fabs(v.t.y * v.t.x) / (eps + v.t.x * v.t.x + y2 * y2));
          return scaled(v, k * v.t.x, k * y2);
      },
-     false,
+     "float y2=2.0*t.y,k=1.3029400317411198*sqrt(abs(t.y*t.x)/(FEPS+t.x*t.x+y2*y2)); d=w*k*vec2(t.x,y2);",
+     0,
      false},
     {"foci",
      {},
@@ -458,7 +522,8 @@ const std::vector<fieldVariation> fieldVariations = {
          double ex = 0.5 * std::exp(v.t.x), enx = 0.25 / ex, k = 1 / (ex + enx - std::cos(v.t.y));
          return scaled(v, k * (ex - enx), k * std::sin(v.t.y));
      },
-     false,
+     "float e=0.5*exp(t.x),f=0.25/e,k=1.0/(e+f-cos(t.y)); d=w*k*vec2(e-f,sin(t.y));",
+     0,
      false},
     {"loonie",
      {},
@@ -469,7 +534,8 @@ const std::vector<fieldVariation> fieldVariations = {
              return scaled(v, std::sqrt(w2 / r2 - 1) * v.t.x, std::sqrt(w2 / r2 - 1) * v.t.y);
          return scaled(v, v.t.x, v.t.y);
      },
-     false,
+     "float r2=dot(t,t),w2=w*w; d=w*(r2<w2&&r2>0.0?sqrt(w2/r2-1.0):1.0)*t;",
+     0,
      false},
     {"pre_blur",
      {},
@@ -478,13 +544,15 @@ const std::vector<fieldVariation> fieldVariations = {
          double a = 2 * pi * r.uniform(), k = bell(r);
          return scaled(v, k * std::cos(a), k * std::sin(a));
      },
-     true,
+     "float a=2.0*M_PI*u0,k=u1+u2+u3+u4-2.0; d=w*k*vec2(cos(a),sin(a));",
+     5,
      true},
     {"polar2",
      {},
      {},
      [](const in& v, rnd&) { return scaled(v, theta(v) / pi, std::log(sumsq(v)) / (2 * pi)); },
-     false,
+     "d=w*vec2(fTheta(t)*M_1_PI,log(dot(t,t))/(2.0*M_PI));",
+     0,
      false},
     {"popcorn2",
      {"x", "y", "c"},
@@ -494,7 +562,8 @@ const std::vector<fieldVariation> fieldVariations = {
          return scaled(v, v.t.x + p[0] * std::sin(std::tan(v.t.y * p[2])),
                        v.t.y + p[1] * std::sin(std::tan(v.t.x * p[2])));
      },
-     false,
+     "d=w*vec2(t.x+p0*sin(tan(t.y*p2)),t.y+p1*sin(tan(t.x*p2)));",
+     0,
      false},
     {"scry",
      {},
@@ -503,7 +572,8 @@ const std::vector<fieldVariation> fieldVariations = {
          double t = sumsq(v), k = 1 / (std::sqrt(t) * (t + 1 / (v.weight + eps)));
          return point2{v.t.x * k, v.t.y * k};
      },
-     false,
+     "float s=dot(t,t); d=t/(sqrt(s)*(s+1.0/(w+FEPS)));",
+     0,
      false},
     {"splits",
      {"x", "y"},
@@ -512,7 +582,8 @@ const std::vector<fieldVariation> fieldVariations = {
          const double* p = v.params;
          return scaled(v, v.t.x >= 0 ? v.t.x + p[0] : v.t.x - p[0], v.t.y >= 0 ? v.t.y + p[1] : v.t.y - p[1]);
      },
-     false,
+     "d=w*vec2(t.x>=0.0?t.x+p0:t.x-p0,t.y>=0.0?t.y+p1:t.y-p1);",
+     0,
      false},
     {"exp",
      {},
@@ -521,13 +592,15 @@ const std::vector<fieldVariation> fieldVariations = {
          double e = std::exp(v.t.x);
          return scaled(v, e * std::cos(v.t.y), e * std::sin(v.t.y));
      },
-     false,
+     "d=w*exp(t.x)*vec2(cos(t.y),sin(t.y));",
+     0,
      false},
     {"log",
      {},
      {},
      [](const in& v, rnd&) { return scaled(v, 0.5 * std::log(sumsq(v)), phi(v)); },
-     false,
+     "d=w*vec2(0.5*log(dot(t,t)),fPhi(t));",
+     0,
      false},
     {"sin",
      {},
@@ -535,7 +608,8 @@ const std::vector<fieldVariation> fieldVariations = {
      [](const in& v, rnd&) {
          return scaled(v, std::sin(v.t.x) * std::cosh(v.t.y), std::cos(v.t.x) * std::sinh(v.t.y));
      },
-     false,
+     "d=w*vec2(sin(t.x)*fCosh(t.y),cos(t.x)*fSinh(t.y));",
+     0,
      false},
     {"cos",
      {},
@@ -543,7 +617,8 @@ const std::vector<fieldVariation> fieldVariations = {
      [](const in& v, rnd&) {
          return scaled(v, std::cos(v.t.x) * std::cosh(v.t.y), -std::sin(v.t.x) * std::sinh(v.t.y));
      },
-     false,
+     "d=w*vec2(cos(t.x)*fCosh(t.y),-sin(t.x)*fSinh(t.y));",
+     0,
      false},
     {"sinh",
      {},
@@ -551,7 +626,8 @@ const std::vector<fieldVariation> fieldVariations = {
      [](const in& v, rnd&) {
          return scaled(v, std::sinh(v.t.x) * std::cos(v.t.y), std::cosh(v.t.x) * std::sin(v.t.y));
      },
-     false,
+     "d=w*vec2(fSinh(t.x)*cos(t.y),fCosh(t.x)*sin(t.y));",
+     0,
      false},
     {"cosh",
      {},
@@ -559,7 +635,8 @@ const std::vector<fieldVariation> fieldVariations = {
      [](const in& v, rnd&) {
          return scaled(v, std::cosh(v.t.x) * std::cos(v.t.y), std::sinh(v.t.x) * std::sin(v.t.y));
      },
-     false,
+     "d=w*vec2(fCosh(t.x)*cos(t.y),fSinh(t.x)*sin(t.y));",
+     0,
      false},
 };
 
@@ -568,3 +645,53 @@ int findFieldVariation(const std::string& name) {
         if (name == fieldVariations[i].name) return int(i);
     return -1;
 }
+
+int drawsOf(const std::vector<fieldTerm>& terms) {
+    int n = 0;
+    for (const fieldTerm& t : terms) n += fieldVariations[size_t(t.variation)].draws;
+    return n;
+}
+
+point2 applyFieldTerms(const std::vector<fieldTerm>& terms, const double coefs[6], const double* post,
+                       point2 p, fieldRandom& random) {
+    const double* c = coefs;
+    variationInput in{{c[0] * p.x + c[2] * p.y + c[4], c[1] * p.x + c[3] * p.y + c[5]}, c, 0, nullptr};
+    // Draws are taken by the pre_blur terms first, then by the others, each in list order (the GLSL too).
+    for (const fieldTerm& t : terms) { // pre_blur moves the point the others see
+        const fieldVariation& v = fieldVariations[size_t(t.variation)];
+        if (!v.preBlur) continue;
+        in.weight = t.weight;
+        in.params = t.params.data();
+        point2 d = v.apply(in, random);
+        in.t.x += d.x;
+        in.t.y += d.y;
+    }
+    point2 sum;
+    for (const fieldTerm& t : terms) {
+        const fieldVariation& v = fieldVariations[size_t(t.variation)];
+        if (v.preBlur) continue;
+        in.weight = t.weight;
+        in.params = t.params.data();
+        point2 d = v.apply(in, random);
+        sum.x += d.x;
+        sum.y += d.y;
+    }
+    if (!post) return sum;
+    return {post[0] * sum.x + post[2] * sum.y + post[4], post[1] * sum.x + post[3] * sum.y + post[5]};
+}
+
+std::vector<double> realisationDraws(int k, int count) {
+    const double golden = 0.6180339887498949;
+    std::vector<double> draws(size_t(std::max(count, 0)));
+    for (int n = 0; n < count; n++) {
+        double u = (k + 0.5) / fieldRealisations + n * golden;
+        draws[size_t(n)] = u - std::floor(u);
+    }
+    return draws;
+}
+
+const char* const fieldGlslHelpers =
+    "const float FEPS=1.0e-10; float fTheta(vec2 t) { return t.x==0.0&&t.y==0.0?0.0:atan(t.x,t.y); } "
+    "float fPhi(vec2 t) { return t.x==0.0&&t.y==0.0?0.0:atan(t.y,t.x); } float fTrunc(float x) { return "
+    "x<0.0?-floor(-x):floor(x); } float fFmod(float x,float y) { return x-y*fTrunc(x/y); } float "
+    "fSinh(float x) { return 0.5*(exp(x)-exp(-x)); } float fCosh(float x) { return 0.5*(exp(x)+exp(-x)); }\n";

@@ -11,18 +11,26 @@ struct point2 {
     double x = 0, y = 0;
 };
 
-// The random numbers a variation may draw: one stream per orbit.
+// The random numbers a variation may draw: one stream per orbit, or a fixed list of draws (a
+// realisation, see realisationDraws) that repeats.
 struct fieldRandom {
     uint64_t state;
+    const double* fixed = nullptr;
+    size_t fixedCount = 0, used = 0;
     explicit fieldRandom(uint64_t seed) : state(seed) {}
+    explicit fieldRandom(const std::vector<double>& draws)
+        : state(0), fixed(draws.data()), fixedCount(draws.size()) {}
     uint64_t next() { // splitmix64
         uint64_t z = (state += 0x9e3779b97f4a7c15ull);
         z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
         z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
         return z ^ (z >> 31);
     }
-    double uniform() { return double(next() >> 11) * (1.0 / 9007199254740992.0); } // [0, 1)
-    bool bit() { return next() >> 63; }
+    double uniform() { // [0, 1)
+        if (fixed) return fixedCount ? fixed[used++ % fixedCount] : 0.5;
+        return double(next() >> 11) * (1.0 / 9007199254740992.0);
+    }
+    bool bit() { return uniform() >= 0.5; } // the top bit of the next draw
 };
 
 // What a variation reads: the pre-affine image t, the map's coefs (a b c d e f, as in the file), the
@@ -39,7 +47,11 @@ struct fieldVariation {
     std::vector<std::string> params; // the parameter attributes are name_param
     std::vector<double> defaults;
     point2 (*apply)(const variationInput& in, fieldRandom& random);
-    bool random;  // draws random numbers
+    // The same in GLSL: statements that set vec2 d from vec2 t, float w (the weight), p0.. (the
+    // parameters), u0.. (the random draws, in the order apply draws them), ca..cf (the coefs) and the
+    // helpers of fieldGlslHelpers.
+    const char* glsl;
+    int draws;    // random numbers drawn a call, always this many (0: a function of the point)
     bool preBlur; // added to the pre-affine result before the others, not to the sum
 };
 
@@ -48,3 +60,30 @@ extern const std::vector<fieldVariation> fieldVariations;
 
 // The index in fieldVariations of the variation of that name, or -1.
 int findFieldVariation(const std::string& name);
+
+// One variation of a map's sum: its index in fieldVariations, weight and parameters.
+struct fieldTerm {
+    int variation = 0;
+    double weight = 0;
+    std::vector<double> params; // in the order its entry names them
+};
+
+// The field's map after its pre-affine coefs (a b c d e f: x' = a x + c y + e, y' = b x + d y + f):
+// pre_blur terms move the point, the others' shares are summed, then the post-affine when given.
+point2 applyFieldTerms(const std::vector<fieldTerm>& terms, const double coefs[6], const double* post,
+                       point2 p, fieldRandom& random);
+
+// The random numbers a sum of terms draws a call.
+int drawsOf(const std::vector<fieldTerm>& terms);
+
+// The texture iteration draws a map with random variations as the mixture of this many fixed
+// realisations, each of weight 1 / K. Twelve is divisible by the branch counts files use most (julia
+// and julian powers 2, 3, 4, 6) so that each branch gets its exact share, and keeps a random map's cost
+// at twelve forward meshes.
+constexpr int fieldRealisations = 12;
+// Realisation k's draws: draw n is (k + 1/2) / K + n times the golden ratio, mod 1, so that every draw
+// is spread evenly over the K realisations.
+std::vector<double> realisationDraws(int k, int count);
+
+// GLSL functions the variations' texts call (after the prelude).
+extern const char* const fieldGlslHelpers;

@@ -1,4 +1,5 @@
 #include "ifs/flame_file.h"
+#include "ifs/field_flame.h"
 #include "ifs/ifs_list.h"
 #include "measure/atomic_file.h"
 #include <pugixml.hpp>
@@ -10,7 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <set>
+#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -99,9 +102,50 @@ std::string orientationText(const orientation& o) {
     return numbers({o.X.x, o.X.y, o.X.z, o.Y.x, o.Y.y, o.Y.z, o.Z.x, o.Z.y, o.Z.z});
 }
 
+// A map as the field's files mean it (the sum of its variations, its post transform, colour, opacity
+// and xaos row), or nothing with a note when none of its variations is known. From another program's
+// file, a map of one of Quorrin's own variations alone (one that draws no random numbers, where
+// Quorrin's form is the field's) is made Quorrin's own map, so that it keeps the per-pixel pass.
+std::optional<xForm> readFieldXForm(const pugi::xml_node& x, const std::string& where,
+                                    const std::string& name, float weight, const float coefs[6],
+                                    bool mayBeClassic, std::vector<std::string>& notes) {
+    fieldMap f = readFieldMap(x, where, notes);
+    if (f.terms.empty()) {
+        notes.push_back(where + "no variation Quorrin has; the map is dropped");
+        return std::nullopt;
+    }
+    xForm m = makeMap(name, weight, {coefs[0], coefs[1]}, {coefs[2], coefs[3]}, {coefs[4], coefs[5]}, 1,
+                      linearVariation);
+    const fieldVariation& first = fieldVariations[size_t(f.terms[0].variation)];
+    int classic = variationByName(first.name);
+    if (mayBeClassic && f.terms.size() == 1 && !f.hasPost && first.draws == 0 && classic >= 0) {
+        m.variationIndex = classic;
+        m.wvar = float(f.terms[0].weight);
+    } else {
+        m.terms = f.terms;
+        m.hasPost = f.hasPost;
+        for (int k = 0; k < 6; k++) m.post[size_t(k)] = float(f.post[k]);
+    }
+    m.color = float(f.color);
+    m.colorSpeed = float(f.colorSpeed);
+    m.opacity = float(f.opacity);
+    m.xaos.assign(f.xaos.begin(), f.xaos.end());
+    if (std::any_of(m.xaos.begin(), m.xaos.end(), [](float c) { return c != 1; }))
+        notes.push_back(where + "its xaos row is kept for the file; the texture iteration draws without it");
+    if (m.opacity != 1)
+        notes.push_back(where + "its opacity is kept for the file; the texture iteration draws it opaque");
+    return m;
+}
+
 void readMaps(const pugi::xml_node& flame, flameRead& r) {
     bool ours = flame.child("quorrin"); // Quorrin writes a white palette for other renderers only
     bool colours = false;
+    // The maps of Quorrin's own file that are the field's maps.
+    std::set<int> fieldMaps;
+    if (ours) {
+        std::istringstream list(flame.child("quorrin").attribute("fieldmaps").value());
+        for (int k; list >> k;) fieldMaps.insert(k);
+    }
     int index = 0;
     for (pugi::xml_node x = flame.child("xform"); x; x = x.next_sibling("xform"), index++) {
         std::string where = "map " + std::to_string(index) + ": ";
@@ -114,6 +158,17 @@ void readMaps(const pugi::xml_node& flame, flameRead& r) {
         if (!parseNumbers(x.attribute("coefs").value(), coefs, 6)) {
             r.notes.push_back(where + "its coefs '" + shown(x.attribute("coefs").value()) +
                               "' are not six finite numbers; the map is dropped");
+            continue;
+        }
+        if (r.d.maps.size() == size_t(panelMapCount)) {
+            r.notes.push_back(where + "beyond the " + std::to_string(panelMapCount) +
+                              " maps Quorrin has; it and any later ones are dropped");
+            break;
+        }
+        if (!ours || fieldMaps.count(index)) {
+            std::optional<xForm> m =
+                readFieldXForm(x, where, std::to_string(r.d.maps.size()), weight, coefs, !ours, r.notes);
+            if (m) r.d.maps.push_back(*m);
             continue;
         }
         if (pugi::xml_attribute post = x.attribute("post")) {
@@ -158,16 +213,21 @@ void readMaps(const pugi::xml_node& flame, flameRead& r) {
             r.notes.push_back(where + "has " + std::to_string(known.size()) + " variations (" + list +
                               "); Quorrin draws one per map and keeps " + variationTable[chosen]->getName());
         }
-        if (r.d.maps.size() == size_t(panelMapCount)) {
-            r.notes.push_back(where + "beyond the " + std::to_string(panelMapCount) +
-                              " maps Quorrin has; it and any later ones are dropped");
-            break;
-        }
         r.d.maps.push_back(makeMap(std::to_string(r.d.maps.size()), weight, {coefs[0], coefs[1]},
                                    {coefs[2], coefs[3]}, {coefs[4], coefs[5]}, chosenWeight,
                                    *variationTable[chosen]));
     }
-    if (flame.child("finalxform")) r.notes.push_back("the final transform is dropped (Quorrin has none)");
+    if (pugi::xml_node x = flame.child("finalxform")) {
+        float coefs[6] = {1, 0, 0, 1, 0, 0};
+        if (x.attribute("coefs") && !parseNumbers(x.attribute("coefs").value(), coefs, 6)) {
+            r.notes.push_back("final transform: its coefs '" + shown(x.attribute("coefs").value()) +
+                              "' are not six finite numbers; it is dropped");
+        } else if (std::optional<xForm> m =
+                       readFieldXForm(x, "final transform: ", "final", 1, coefs, false, r.notes)) {
+            r.d.hasFinal = true;
+            r.d.finalMap = *m;
+        }
+    }
     if (!ours && (colours || flame.child("color") || flame.child("palette") || flame.child("colors")))
         r.notes.push_back("colours and palettes are not used: Quorrin tints the maps by position");
 }
@@ -247,16 +307,57 @@ void readView(const pugi::xml_node& flame, flameRead& r) {
         r.notes.push_back("the view (size, scale) is missing or not valid; the camera stays");
         return;
     }
-    if (parseNumbers(flame.attribute("rotate").value(), &rotate, 1) && rotate != 0)
-        r.notes.push_back("the view's rotation is not used; the picture is shown unrotated");
+    if (!parseNumbers(flame.attribute("rotate").value(), &rotate, 1)) rotate = 0;
     double height = size[1] / scale / 2; // half the plane units the rows show, at a 90 degree view
     if (!(std::fabs(planeZ + height) <= FLT_MAX)) {
         r.d.hasCamera = false;
         r.notes.push_back("the view (size, scale) puts the camera beyond any distance; the camera stays");
         return;
     }
-    orientation down = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    // Turned by rotate degrees, clockwise on screen for a positive angle, as the field turns its points.
+    double a = rotate * M_PI / 180;
+    float c = float(std::cos(a)), s = float(std::sin(a));
+    orientation down = {{c, s, 0}, {-s, c, 0}, {0, 0, 1}};
     r.d.camera = {{centre[0], -centre[1], float(planeZ + height)}, down, down};
+}
+
+// A map's coefs and variations; the field's maps also their parameters, post transform and colour.
+void writeMap(pugi::xml_node x, const xForm& m) {
+    x.append_attribute("coefs") = numbers({m.X.x, m.X.y, m.Y.x, m.Y.y, m.O.x, m.O.y}).c_str();
+    if (!m.isFieldMap()) {
+        x.append_attribute(m.selected().getName().c_str()) = number(m.wvar).c_str();
+        return;
+    }
+    // A variation named twice in a sum is written once, with the weights added (as the field's
+    // renderers read a repeated attribute, only one would count).
+    std::vector<fieldTerm> merged;
+    for (const fieldTerm& t : m.terms) {
+        auto same = std::find_if(merged.begin(), merged.end(),
+                                 [&](const fieldTerm& u) { return u.variation == t.variation; });
+        if (same == merged.end())
+            merged.push_back(t);
+        else
+            same->weight += t.weight;
+    }
+    for (const fieldTerm& t : merged) {
+        const fieldVariation& v = fieldVariations[size_t(t.variation)];
+        x.append_attribute(v.name) = number(t.weight).c_str();
+        for (size_t k = 0; k < v.params.size() && k < t.params.size(); k++)
+            x.append_attribute((std::string(v.name) + "_" + v.params[k]).c_str()) =
+                number(t.params[k]).c_str();
+    }
+    if (m.hasPost) {
+        const std::array<float, 6>& p = m.post;
+        x.append_attribute("post") = numbers({p[0], p[1], p[2], p[3], p[4], p[5]}).c_str();
+    }
+    x.append_attribute("color") = number(m.color).c_str();
+    x.append_attribute("color_speed") = number(m.colorSpeed).c_str();
+    if (m.opacity != 1) x.append_attribute("opacity") = number(m.opacity).c_str();
+    if (!m.xaos.empty()) {
+        std::string row;
+        for (float c : m.xaos) row += (row.empty() ? "" : " ") + number(c);
+        x.append_attribute("chaos") = row.c_str();
+    }
 }
 
 } // namespace
@@ -272,19 +373,24 @@ std::string flameXml(const design& d) {
     flame.append_attribute("size") = numbers({viewWidth, viewHeight}).c_str();
     flame.append_attribute("center") = numbers({c.position.x, -c.position.y}).c_str();
     flame.append_attribute("scale") = number(viewHeight / (2 * height)).c_str();
-    flame.append_attribute("rotate") = "0";
+    // A camera turned about the view axis only: the field's rotate.
+    double turn = c.view.Z.x == 0 && c.view.Z.y == 0 ? std::atan2(c.view.X.y, c.view.X.x) * 180 / M_PI : 0;
+    flame.append_attribute("rotate") = number(turn).c_str();
     flame.append_attribute("background") = d.settings.exposure < 0 ? "1 1 1" : "0 0 0";
     // Enough for another renderer to show the attractor; Quorrin's own tone is in <quorrin>.
     flame.append_attribute("gamma") = "4";
     flame.append_attribute("brightness") = "4";
     flame.append_attribute("quality") = "50";
     flame.append_attribute("filter") = "0.5";
-    for (const xForm& m : d.maps) {
+    std::string fieldMaps;
+    for (size_t i = 0; i < d.maps.size(); i++) {
+        const xForm& m = d.maps[i];
         pugi::xml_node x = flame.append_child("xform");
         x.append_attribute("weight") = number(m.weight).c_str();
-        x.append_attribute("coefs") = numbers({m.X.x, m.X.y, m.Y.x, m.Y.y, m.O.x, m.O.y}).c_str();
-        x.append_attribute(m.selected().getName().c_str()) = number(m.wvar).c_str();
+        writeMap(x, m);
+        if (m.isFieldMap()) fieldMaps += (fieldMaps.empty() ? "" : " ") + std::to_string(i);
     }
+    if (d.hasFinal) writeMap(flame.append_child("finalxform"), d.finalMap);
     // Other renderers colour by a palette and draw black without one: white, so that they show density.
     for (int i = 0; i < 256; i++) {
         pugi::xml_node c = flame.append_child("color");
@@ -303,6 +409,7 @@ std::string flameXml(const design& d) {
     q.append_attribute("camera") = vec3Text(c.position).c_str();
     q.append_attribute("target") = orientationText(c.target).c_str();
     q.append_attribute("view") = orientationText(c.view).c_str();
+    if (!fieldMaps.empty()) q.append_attribute("fieldmaps") = fieldMaps.c_str();
     struct writer : pugi::xml_writer {
         std::string text;
         void write(const void* data, size_t size) override { text.append((const char*)data, size); }
@@ -357,6 +464,10 @@ flameRead readFlameText(const std::string& xml, const design& defaults, const st
     } else {
         r.d.hasSettings = false;
         readView(flame, r);
+        float tone[2];
+        if (parseNumbers(flame.attribute("brightness").value(), &tone[0], 1) && tone[0] > 0)
+            r.brightness = tone[0];
+        if (parseNumbers(flame.attribute("gamma").value(), &tone[1], 1) && tone[1] > 0) r.gamma = tone[1];
     }
     if (r.notes.size() > maxNotes) {
         size_t more = r.notes.size() - (maxNotes - 1);

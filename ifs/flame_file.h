@@ -15,6 +15,7 @@ struct flameRead {
     std::string error;              // why nothing could be opened
     std::vector<std::string> notes; // one line for each thing dropped or changed
     design d;
+    double brightness = 4, gamma = 4; // the field's tone, from a file without Quorrin's settings
 };
 
 // Reads flame XML, starting from defaults: what the file does not give stays as there. wanted names the

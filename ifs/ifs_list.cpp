@@ -3,6 +3,8 @@
 
 std::vector<xForm> xFormList;
 xForm panelMaps[panelMapCount];
+bool hasFinalMap = false;
+xForm finalMap("final");
 
 std::vector<xForm> listFromPanel() {
     std::vector<xForm> list;

@@ -7,6 +7,9 @@ constexpr int panelMapCount = 10;
 
 extern std::vector<xForm> xFormList;
 extern xForm panelMaps[panelMapCount];
+// The field's final transform, when the design has one: applied once to the converged density.
+extern bool hasFinalMap;
+extern xForm finalMap;
 
 // The slots in order while their weight is above 0; the first other slot ends the list.
 std::vector<xForm> listFromPanel();

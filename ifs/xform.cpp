@@ -1,5 +1,6 @@
 #include "ifs/xform.h"
 #include "app/settings.h"
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -24,14 +25,27 @@ void xForm::setFromText(float mapWeight, const variation& v, const char* text) {
     variationIndex = findVariation(&v);
 }
 
+static bool sameVariations(const std::vector<fieldTerm>& a, const std::vector<fieldTerm>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const fieldTerm& x, const fieldTerm& y) { return x.variation == y.variation; });
+}
+
 bool sameShaderText(const xForm& a, const xForm& b) {
-    return a.variationIndex == b.variationIndex && a.name == b.name;
+    return a.variationIndex == b.variationIndex && a.name == b.name && sameVariations(a.terms, b.terms);
+}
+
+static bool sameTerms(const std::vector<fieldTerm>& a, const std::vector<fieldTerm>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const fieldTerm& x, const fieldTerm& y) {
+        return x.variation == y.variation && x.weight == y.weight && x.params == y.params;
+    });
 }
 
 bool identicalMaps(const xForm& a, const xForm& b) {
     return a.weight == b.weight && a.X.x == b.X.x && a.X.y == b.X.y && a.Y.x == b.Y.x && a.Y.y == b.Y.y &&
            a.O.x == b.O.x && a.O.y == b.O.y && a.wvar == b.wvar && a.variationIndex == b.variationIndex &&
-           a.name == b.name;
+           a.name == b.name && sameTerms(a.terms, b.terms) && a.hasPost == b.hasPost && a.post == b.post &&
+           a.color == b.color && a.colorSpeed == b.colorSpeed && a.opacity == b.opacity && a.xaos == b.xaos &&
+           a.realisation == b.realisation;
 }
 
 const variation& xForm::selected() const {
@@ -62,9 +76,26 @@ static vec2 applyAffine(const vec2& p, const vec2& x, const vec2& y, const vec2&
             float(double(p.x) * x.y + double(p.y) * y.y + o.y)};
 }
 
+// The field's map in double, with the draws random gives.
+static vec2 applyField(const xForm& m, const vec2& p, fieldRandom& random) {
+    const double coefs[6] = {m.X.x, m.X.y, m.Y.x, m.Y.y, m.O.x, m.O.y};
+    const double post[6] = {m.post[0], m.post[1], m.post[2], m.post[3], m.post[4], m.post[5]};
+    point2 q = applyFieldTerms(m.terms, coefs, m.hasPost ? post : nullptr, {p.x, p.y}, random);
+    return {float(q.x), float(q.y)};
+}
+
 vec2 xForm::apply(const vec2& p) const {
+    if (isFieldMap()) {
+        std::vector<double> draws = realisationDraws(realisation, drawsOf(terms));
+        fieldRandom fixed(draws);
+        return applyField(*this, p, fixed);
+    }
     vec2 r = selected().apply(applyAffine(p, X, Y, O));
     return {wvar * r.x, wvar * r.y};
+}
+
+vec2 xForm::apply(const vec2& p, fieldRandom& random) const {
+    return isFieldMap() ? applyField(*this, p, random) : apply(p);
 }
 
 // An affine part that collapses the plane onto a line or a point has no inverse to sample through (its
@@ -76,7 +107,9 @@ bool xForm::affineInvertible() const {
     return affineDeterminant(*this) != 0;
 }
 
-bool xForm::hasInverse() const { return !perVertex && selected().hasInverse() && affineInvertible(); }
+bool xForm::hasInverse() const {
+    return !perVertex && !isFieldMap() && selected().hasInverse() && affineInvertible();
+}
 
 // The variations take plain sampler functions, so the inverse affine part and the caller's sampler
 // reach the wrapper through this state; sampleInverse is therefore not re-entrant.
@@ -95,5 +128,13 @@ vec4 xForm::sampleInverse(const vec2& p, sampleFunction sampler) const {
 }
 
 float xForm::getArea(const vec2& p) const {
+    if (isFieldMap()) { // the Jacobian determinant by central differences, as the GLSL takes it
+        double h = fieldAreaStep * (1 + std::fabs(p.x) + std::fabs(p.y));
+        auto at = [&](double dx, double dy) { return apply(vec2{float(p.x + dx), float(p.y + dy)}); };
+        vec2 xp = at(h, 0), xm = at(-h, 0), yp = at(0, h), ym = at(0, -h);
+        double a = (double(xp.x) - xm.x), b = (double(xp.y) - xm.y), c = (double(yp.x) - ym.x),
+               d = (double(yp.y) - ym.y);
+        return float(std::fabs(a * d - b * c) / (4 * h * h));
+    }
     return selected().getArea(applyAffine(p, X, Y, O)) * affineArea(*this);
 }

@@ -1,10 +1,14 @@
 // One map of the IFS: an affine part, one variation of variationTable, a uniform scale, a probability
-// weight and a short name that makes the map's shader identifiers unique.
+// weight and a short name that makes the map's shader identifiers unique. A map from the field's files
+// may instead be the field's map: after the affine part a weighted sum of the field's variations, then
+// an optional post-affine; such a map is drawn forward only.
 #pragma once
+#include "ifs/field_variations.h"
 #include "ifs/variation.h"
 #include <GL/glew.h>
 #include <array>
 #include <string>
+#include <vector>
 
 class xForm final : public variation {
   public:
@@ -15,6 +19,23 @@ class xForm final : public variation {
     float wvar = 1.0f;
     int variationIndex = 0;
     std::string name;
+
+    // The field's sum of variations; empty for the one variation of variationIndex times wvar.
+    std::vector<fieldTerm> terms;
+    bool hasPost = false;
+    std::array<float, 6> post = {1, 0, 0, 1, 0, 0}; // as the coefs: x' = a x + c y + e, y' = b x + d y + f
+    // The field's colour of the map, its opacity and xaos row: kept for the file (the texture iteration
+    // draws density only).
+    float color = 0, colorSpeed = 0.5f, opacity = 1;
+    std::vector<float> xaos;
+    // Which fixed realisation of its random draws apply() follows (see fieldRealisations).
+    int realisation = 0;
+
+    bool isFieldMap() const { return !terms.empty(); }
+    // The realisations the texture iteration draws the map as: fieldRealisations when it draws.
+    int realisationCount() const { return isFieldMap() && drawsOf(terms) ? fieldRealisations : 1; }
+    // An image with fresh random draws, as the chaos game takes them.
+    vec2 apply(const vec2& p, fieldRandom& random) const;
 
     xForm() = default;
     explicit xForm(std::string mapName) : name(std::move(mapName)) {}
@@ -45,14 +66,17 @@ class xForm final : public variation {
     std::string getAreaCode() const override { return "NOOOO!!!!!  xForm::getAreaCode not implemented"; }
 };
 
-// Whether two maps generate the same GLSL text: it depends on the variation and on the name, which every
-// identifier carries; all other fields reach the shaders as uniforms.
+// Whether two maps generate the same GLSL text: it depends on the variation (or the variations of the
+// sum) and on the name, which every identifier carries; all other fields reach the shaders as uniforms.
 bool sameShaderText(const xForm& a, const xForm& b);
 
 // Whether two maps are the same in every field.
 bool identicalMaps(const xForm& a, const xForm& b);
 
 extern int nextMapId;
+
+// The step of the field's maps' area factor by central differences, relative to the point's size.
+constexpr double fieldAreaStep = 1e-3;
 
 // A map from its parts; the variation is named by its instance.
 xForm makeMap(std::string name, float weight, vec2 X, vec2 Y, vec2 O, float wvar, const variation& v);

@@ -4,23 +4,24 @@
 #include <cmath>
 #include <random>
 
-bool attractorCentre(const std::vector<xForm>& maps, vec2& centre) {
-    const int samples = 100000, skipped = 20, restarts = 10000;
+std::vector<vec2> attractorOrbit(const std::vector<xForm>& maps, int samples) {
+    const int skipped = 20, restarts = 10000;
     const std::vector<float> cumulative = mapChoices(maps);
-    if (cumulative.empty()) return false;
+    if (cumulative.empty()) return {};
 
     std::mt19937 rng(1);
+    fieldRandom draws(1);
     std::uniform_real_distribution<float> uniform(0, 1);
-    std::vector<float> xs, ys;
+    std::vector<vec2> orbit;
     vec2 p{0, 0};
     int skip = 0, starts = 0;
-    while (int(xs.size()) < samples) {
+    while (int(orbit.size()) < samples) {
         if (skip == 0) {                    // a fresh start, its first images dropped
             if (++starts > restarts) break; // every orbit diverges
             p = {2 * uniform(rng) - 1, 2 * uniform(rng) - 1};
             skip = skipped + 1;
         }
-        p = maps[chosenMap(cumulative, uniform(rng))].apply(p);
+        p = maps[chosenMap(cumulative, uniform(rng))].apply(p, draws);
         if (!std::isfinite(p.x) || !std::isfinite(p.y)) {
             skip = 0;
             continue;
@@ -29,10 +30,19 @@ bool attractorCentre(const std::vector<xForm>& maps, vec2& centre) {
             skip--;
             continue;
         }
+        orbit.push_back(p);
+    }
+    return orbit;
+}
+
+bool attractorCentre(const std::vector<xForm>& maps, vec2& centre) {
+    std::vector<vec2> orbit = attractorOrbit(maps, 100000);
+    if (orbit.empty()) return false;
+    std::vector<float> xs, ys;
+    for (const vec2& p : orbit) {
         xs.push_back(p.x);
         ys.push_back(p.y);
     }
-    if (xs.empty()) return false;
     std::nth_element(xs.begin(), xs.begin() + xs.size() / 2, xs.end());
     std::nth_element(ys.begin(), ys.begin() + ys.size() / 2, ys.end());
     centre = {xs[xs.size() / 2], ys[ys.size() / 2]};

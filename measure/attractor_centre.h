@@ -9,3 +9,7 @@
 // far out thinly, and the texels that matter are where most of the mass is. False, and centre
 // untouched, when the orbit finds no finite point (no maps, no weight, or every orbit diverges).
 bool attractorCentre(const std::vector<xForm>& maps, vec2& centre);
+
+// The points of that orbit (samples of them, after each start's first images); empty when there are
+// none.
+std::vector<vec2> attractorOrbit(const std::vector<xForm>& maps, int samples);

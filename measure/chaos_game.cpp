@@ -129,6 +129,7 @@ chaosResult runChaosGame(const std::vector<xForm>& maps, const chaosOptions& opt
     std::atomic<uint64_t> done{0};
     auto chain = [&](int index, uint64_t samples) {
         generator rng(options.seed * 0x100000001b3ull + uint64_t(index));
+        fieldRandom draws(options.seed * 0x9e3779b97f4a7c15ull + uint64_t(index)); // the field's variations
         // 32-bit counts keep the hot loop's table small; they are added to the shared 64-bit ones
         // before any could overflow.
         std::vector<uint32_t> counts(size_t(width) * height, 0);
@@ -148,7 +149,7 @@ chaosResult runChaosGame(const std::vector<xForm>& maps, const chaosOptions& opt
                     p = {2 * rng.uniform() - 1, 2 * rng.uniform() - 1};
                     skip = skippedPoints + 1; // the next skippedPoints images are dropped
                 }
-                p = maps[chosenMap(cumulative, rng.uniform())].apply(p);
+                p = maps[chosenMap(cumulative, rng.uniform())].apply(p, draws);
                 if (!std::isfinite(p.x) || !std::isfinite(p.y)) {
                     skip = 0;
                     k++; // a lost sample: maps that only ever give non-finite points must still end

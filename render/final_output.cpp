@@ -66,7 +66,10 @@ void drawFinalOutput(GLuint texture, int width, int height) {
     uploadTexparams(finalOutputProgram);
     glUniform1fARB(colormodeLocations[storage], exposure < 0 ? 0.0f : 1.0f);
     glUniform4fvARB(tuneLocations[storage], 1, &tune.x);
-    glUniform4fvARB(massScaleLocations[storage], 1, &shownMassScale.x);
+    const float unit = fieldTone ? float(1 / seedMass) : 1.0f;
+    vec4 massScale = {shownMassScale.x * unit, shownMassScale.y * unit, shownMassScale.z * unit,
+                      shownMassScale.w * unit};
+    glUniform4fvARB(massScaleLocations[storage], 1, &massScale.x);
     drawTexturedRect(mat4(1.0f), {-100, -100, 0.5f}, {100, 100, 0.5f});
     glUseProgramObjectARB(0);
 }

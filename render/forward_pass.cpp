@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
+#include <cstdlib>
 
 // One program per list position, grown with the list, each remembering the map it was built for.
 static std::vector<GLhandleARB> programs;
@@ -33,19 +35,25 @@ std::vector<vec2> forwardMesh(int n) {
     return strip;
 }
 
-static std::vector<vec2> mesh;
+// The strips drawn so far, by side (a frame uses one side a level).
+static std::map<int, std::vector<vec2>> meshes;
 static int meshSize = 0;
 
 static const std::vector<vec2>& meshOfSide(int side) {
-    if (meshSize != side) {
-        meshSize = side;
-        mesh = forwardMesh(side);
-        if (side < vertexCount)
-            std::printf("Per-vertex: %d x %d cells per map instead of %d x %d, so that a frame draws at most "
-                        "%.0f million triangles\n",
-                        side, side, vertexCount, vertexCount, maxForwardTrianglesPerFrame / 1e6);
-    }
-    return mesh;
+    meshSize = side;
+    auto found = meshes.find(side);
+    if (found != meshes.end()) return found->second;
+    if (meshes.size() > 16) meshes.clear();
+    return meshes[side] = forwardMesh(side);
+}
+
+// The level of the pass being drawn: the target's size.
+static int passLevel() {
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    int k = 0;
+    while ((2 << k) <= viewport[2]) k++;
+    return k;
 }
 
 // The occupied cells of the source the forward maps of this iteration read, as triangles of the strip.
@@ -105,29 +113,82 @@ bool cellImageIsSound(const xForm& m, int side, int j, int k) {
     return most <= 4 * least;
 }
 
-// The sound cells of each list position's map for the frame being rendered (the maps and the texture
-// frame stay put during a frame).
-static std::vector<std::vector<uint8_t>> soundOf;
-static std::vector<unsigned> soundFrame;
+// The sound cells of each list position's map (and realisation) for the frame being rendered (the maps
+// and the texture frame stay put during a frame). A field's map also gets its unsound cells split, four
+// ways at a time down to 1/2^refinementDepth of a cell, and keeps the sound parts as triangles: the
+// mass near its singularities and folds (which a sum of variations has wherever one of them is
+// singular) is not lost.
+constexpr int refinementDepth = 3;
 
-static const std::vector<uint8_t>& soundCells(int i, const xForm& m, int side) {
-    if (soundOf.size() <= size_t(i)) {
-        soundOf.resize(i + 1);
-        soundFrame.resize(i + 1, 0);
+struct soundMesh {
+    unsigned frame = 0;
+    std::vector<uint8_t> cells;
+    std::vector<uint32_t> refinedStart; // per cell, its first vertex in refined; one more at the end
+    std::vector<vec2> refined;          // texture points, three a triangle
+};
+static std::vector<soundMesh> soundOf;
+
+bool fieldCellIsSound(const xForm& m, int side, int j, int k) {
+    auto image = [&](double dj, double dk) {
+        return texturePoint(m.apply(planePoint((j + dj) / side, (k + dk) / side)));
+    };
+    vec2 corners[4] = {image(0, 0), image(1, 0), image(1, 1), image(0, 1)}, centre = image(0.5, 0.5);
+    float x0 = INFINITY, x1 = -INFINITY, y0 = INFINITY, y1 = -INFINITY;
+    for (const vec2& c : corners) {
+        if (!std::isfinite(c.x) || !std::isfinite(c.y)) return false;
+        x0 = std::min(x0, c.x), x1 = std::max(x1, c.x), y0 = std::min(y0, c.y), y1 = std::max(y1, c.y);
     }
-    std::vector<uint8_t>& cells = soundOf[i];
-    if (soundFrame[i] != renderCount || cells.size() != size_t(side) * side) {
-        soundFrame[i] = renderCount;
-        cells.resize(size_t(side) * side);
+    // A cell whose image spans more than a sixteenth of the texture lies next to a singularity: its mass
+    // is spread thin, but its triangles would cost millions of fragments a pass.
+    if (x1 - x0 > 1.0f / 16 || y1 - y0 > 1.0f / 16) return false;
+    // Over a singularity the centre's image lies far off the corners' (they surround the point sent to
+    // infinity); over a fold it lies among them.
+    float mx = 0.5f * (x1 - x0), my = 0.5f * (y1 - y0);
+    return centre.x >= x0 - mx && centre.x <= x1 + mx && centre.y >= y0 - my && centre.y <= y1 + my;
+}
+
+// The soundness test of m's cells in the iteration that runs.
+static bool cellIsSound(const xForm& m, int side, int j, int k) {
+    return m.isFieldMap() ? fieldCellIsSound(m, side, j, k) : cellImageIsSound(m, side, j, k);
+}
+
+static void refineCell(const xForm& m, int side, int j, int k, int depth, std::vector<vec2>& out) {
+    if (cellIsSound(m, side, j, k)) {
+        float x0 = float(j) / side, x1 = float(j + 1) / side, y0 = float(k) / side, y1 = float(k + 1) / side;
+        out.insert(out.end(), {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y0}, {x1, y1}, {x0, y1}});
+        return;
+    }
+    if (depth == 0) return;
+    for (int b = 0; b < 2; b++)
+        for (int a = 0; a < 2; a++) refineCell(m, 2 * side, 2 * j + a, 2 * k + b, depth - 1, out);
+}
+
+static const soundMesh& soundCells(int i, const xForm& m, int side) {
+    if (soundOf.size() <= size_t(i)) soundOf.resize(i + 1);
+    soundMesh& s = soundOf[size_t(i)];
+    if (s.frame != renderCount || s.cells.size() != size_t(side) * side) {
+        s.frame = renderCount;
+        s.cells.resize(size_t(side) * side);
+        s.refined.clear();
+        s.refinedStart.assign(s.cells.size() + 1, 0);
         for (int k = 0; k < side; k++)
-            for (int j = 0; j < side; j++) cells[size_t(k) * side + j] = cellImageIsSound(m, side, j, k);
+            for (int j = 0; j < side; j++) {
+                size_t c = size_t(k) * side + j;
+                s.cells[c] = cellIsSound(m, side, j, k);
+                s.refinedStart[c] = uint32_t(s.refined.size());
+                if (!s.cells[c] && m.isFieldMap())
+                    for (int b = 0; b < 2; b++)
+                        for (int a = 0; a < 2; a++)
+                            refineCell(m, 2 * side, 2 * j + a, 2 * k + b, refinementDepth - 1, s.refined);
+            }
+        s.refinedStart.back() = uint32_t(s.refined.size());
     }
-    return cells;
+    return s;
 }
 
 void prepareForwardMaps() {
     preparedFor = 0;
-    int side = forwardMeshSide();
+    int side = forwardMeshSide(passLevel());
     meshOfSide(side);
     if (!cullEmptyCells) return;
     std::vector<uint8_t> cells = occupiedCells(side);
@@ -142,13 +203,41 @@ void prepareForwardMaps() {
     preparedSide = side;
 }
 
-int forwardMeshSide() {
+// The mesh side at level k for a frame whose sides are at most side: no finer than four cells a texel
+// (finer cells follow a curved image no better), and 64 cells a side are always allowed.
+static int sideAtLevel(int side, int k) { return std::min(side, std::max(4 << k, 64)); }
+
+int forwardMeshSide(int level) {
     int forwardMaps = 0;
-    for (const xForm& m : xFormList) forwardMaps += !m.hasInverse();
-    double passes = double(std::max(lastLevel - firstLevel + 1, 1)) * std::max(iterPerLevel, 1);
-    double side = std::sqrt(maxForwardTrianglesPerFrame / (2.0 * std::max(forwardMaps, 1) * passes));
-    return std::max(1, std::min(vertexCount, int(side)));
+    for (const xForm& m : xFormList) forwardMaps += m.hasInverse() ? 0 : m.realisationCount();
+    const double budget = maxForwardTrianglesPerFrame;
+    auto triangles = [&](int side) {
+        double total = 0;
+        for (int k = firstLevel; k <= lastLevel; k++) {
+            int passes = k == firstLevel ? firstLevelIterations(iterPerLevel) : iterPerLevel;
+            double n = sideAtLevel(side, k);
+            total += std::max(passes, 1) * n * n * 2.0 * std::max(forwardMaps, 1);
+        }
+        return total;
+    };
+    int lo = 1, hi = std::max(vertexCount, 1); // the largest side within the budget
+    while (lo < hi) {
+        int mid = (lo + hi + 1) / 2;
+        if (triangles(mid) <= budget)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    static int reported = 0;
+    if (lo < vertexCount && lo != reported)
+        std::printf("Per-vertex: %d x %d cells per map instead of %d x %d, so that a frame draws at most "
+                    "%.0f million triangles\n",
+                    lo, lo, vertexCount, vertexCount, budget / 1e6);
+    reported = lo < vertexCount ? lo : 0;
+    return sideAtLevel(lo, std::clamp(level, firstLevel, lastLevel));
 }
+
+int forwardMeshSide() { return forwardMeshSide(lastLevel); }
 
 std::string forwardVertexText(const xForm& m) {
     // The density factor is taken at the mesh point's plane position, where the map is applied.
@@ -160,7 +249,27 @@ std::string forwardVertexText(const xForm& m) {
            "gl_ModelViewMatrix * vec4(onscreen,0,1); }";
 }
 
+// A field's map in the conserving iteration: each triangle carries its mass exactly, its density scaled
+// by its own source area over its image's area (from the texture coordinates' screen derivatives, which
+// are constant over a triangle), so that a triangle over a fold (a sum of variations folds where any of
+// them is singular, and its brightest lines are those folds) keeps its mass; cells over a singularity
+// are still left out (fieldCellIsSound).
+std::string fieldForwardVertexText(const xForm& m) {
+    return glslPrelude + m.getMapCode() + "vec2 applyMap(vec2 t) {\n\treturn TXfmPL(applyMap" + m.name +
+           "(PLfmTX(t)));\n}\nvarying vec4 color; varying vec2 texcoords; void main(void) { "
+           "texcoords=vec2(gl_Vertex); vec2 onscreen=applyMap(texcoords); color=gl_Color; gl_Position = "
+           "gl_ProjectionMatrix * gl_ModelViewMatrix * vec4(onscreen,0,1); }";
+}
+
+const char* const fieldForwardFragmentText =
+    "varying vec4 color; varying vec2 texcoords; uniform sampler2D tex; uniform float targetTexels; void "
+    "main(void) { vec2 dx=dFdx(texcoords), dy=dFdy(texcoords); gl_FragColor = "
+    "color*texture2D(tex,texcoords)*abs(dx.x*dy.y-dx.y*dy.x)*targetTexels; }";
+
 static GLhandleARB buildForwardProgram(const xForm& m) {
+    if (m.isFieldMap() && conserveMass)
+        return buildProgram(printShaderCode("per-vertex maps", fieldForwardVertexText(m)).c_str(),
+                            fieldForwardFragmentText);
     std::string printed =
         printShaderCode("per-vertex maps", forDensityStorage(forwardVertexText(m), densityText::forwardMesh));
     return buildProgram(printed.c_str(),
@@ -168,47 +277,91 @@ static GLhandleARB buildForwardProgram(const xForm& m) {
                         "main(void) { gl_FragColor = color*texture2D(tex,texcoords); }");
 }
 
-void renderForwardMap(int i) {
-    const xForm& m = xFormList[i];
-    if (programs.size() <= size_t(i)) {
-        programs.resize(i + 1, 0);
-        builtFor.resize(i + 1);
-        builtStorage.resize(i + 1);
-    }
-    GLhandleARB& program = programs[i];
-    if (!program || !sameShaderText(builtFor[i], m) || builtStorage[i] != conserveMass) {
-        builtFor[i] = m;
-        builtStorage[i] = conserveMass;
-        if (program) glDeleteObjectARB(program);
-        program = buildForwardProgram(m);
-    }
+// Draws map m's mesh with the program built for it, in color, the realisations of a random map each
+// with its share; soundSlot keys the cache of its sound cells.
+static void drawMapMesh(const xForm& m, GLhandleARB program, vec4 color, int soundSlot) {
     glUseProgramObjectARB(program);
     glUniform1iARB(glGetUniformLocationARB(program, "tex"), 0);
     uploadTexparams(program);
-    m.setUniforms(program);
-    vec4 color = mapColor(i);
-    glColor4fv(&color.x);
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    GLint texels = glGetUniformLocationARB(program, "targetTexels"); // -1 but for a field's map
+    if (texels >= 0) glUniform1fARB(texels, float(viewport[2]) * float(viewport[3]));
 
-    const std::vector<vec2>& strip = meshOfSide(forwardMeshSide());
+    const std::vector<vec2>& strip = meshOfSide(forwardMeshSide(passLevel()));
     // One array draw: immediate mode spent more on recording millions of vertices than on drawing them.
     glEnableClientState(GL_VERTEX_ARRAY);
     glVertexPointer(2, GL_FLOAT, sizeof(vec2), strip.data());
     GLint bound = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
     const bool prepared = preparedFor == GLuint(bound) && preparedSide == meshSize;
-    if (conserveMass) {
-        // Density is added, not its logarithm, so a triangle stretched over a fold or a singularity
-        // would paint a block of nonsense over the picture: such cells are left out.
-        std::vector<uint8_t> cells = soundCells(i, m, meshSize);
-        if (prepared)
-            for (size_t c = 0; c < cells.size(); c++) cells[c] = cells[c] && preparedCells[c];
-        std::vector<GLuint> indices = stripTriangles(meshSize, cells);
-        glDrawElements(GL_TRIANGLES, GLsizei(indices.size()), GL_UNSIGNED_INT, indices.data());
-    } else if (prepared) {
-        glDrawElements(GL_TRIANGLES, GLsizei(cellIndices.size()), GL_UNSIGNED_INT, cellIndices.data());
-    } else {
-        glDrawArrays(GL_TRIANGLE_STRIP, 0, GLsizei(strip.size()));
+    const int count = m.realisationCount();
+    for (int k = 0; k < count; k++) {
+        xForm realised = m;
+        realised.realisation = k;
+        realised.setUniforms(program);
+        float share = 1.0f / count;
+        vec4 c = {color.x * share, color.y * share, color.z * share, color.w * share};
+        glColor4fv(&c.x);
+        if (conserveMass) {
+            // Density is added, not its logarithm, so a triangle stretched over a fold or a singularity
+            // would paint a block of nonsense over the picture: such cells are left out.
+            const soundMesh& sound = soundCells(soundSlot * fieldRealisations + k, realised, meshSize);
+            std::vector<uint8_t> cells = sound.cells;
+            if (prepared)
+                for (size_t c = 0; c < cells.size(); c++) cells[c] = cells[c] && preparedCells[c];
+            std::vector<GLuint> indices = stripTriangles(meshSize, cells);
+            glDrawElements(GL_TRIANGLES, GLsizei(indices.size()), GL_UNSIGNED_INT, indices.data());
+            if (!sound.refined.empty()) {
+                std::vector<vec2> parts;
+                const std::vector<vec2>* drawn = &sound.refined;
+                if (prepared) {
+                    for (size_t c = 0; c < cells.size(); c++)
+                        if (preparedCells[c])
+                            parts.insert(parts.end(), sound.refined.begin() + sound.refinedStart[c],
+                                         sound.refined.begin() + sound.refinedStart[c + 1]);
+                    drawn = &parts;
+                }
+                glVertexPointer(2, GL_FLOAT, sizeof(vec2), drawn->data());
+                glDrawArrays(GL_TRIANGLES, 0, GLsizei(drawn->size()));
+                glVertexPointer(2, GL_FLOAT, sizeof(vec2), strip.data());
+            }
+        } else if (prepared) {
+            glDrawElements(GL_TRIANGLES, GLsizei(cellIndices.size()), GL_UNSIGNED_INT, cellIndices.data());
+        } else {
+            glDrawArrays(GL_TRIANGLE_STRIP, 0, GLsizei(strip.size()));
+        }
     }
     glDisableClientState(GL_VERTEX_ARRAY);
     glUseProgramObjectARB(0);
+}
+
+// The program for m, built again when the map's text or the iteration changed.
+static GLhandleARB programFor(GLhandleARB& program, xForm& builtFor, int& builtStorage, const xForm& m) {
+    if (!program || !sameShaderText(builtFor, m) || builtStorage != conserveMass) {
+        builtFor = m;
+        builtStorage = conserveMass;
+        if (program) glDeleteObjectARB(program);
+        program = buildForwardProgram(m);
+    }
+    return program;
+}
+
+void renderForwardMap(int i) {
+    if (programs.size() <= size_t(i)) {
+        programs.resize(i + 1, 0);
+        builtFor.resize(i + 1);
+        builtStorage.resize(i + 1);
+    }
+    const xForm& m = xFormList[size_t(i)];
+    drawMapMesh(m, programFor(programs[size_t(i)], builtFor[size_t(i)], builtStorage[size_t(i)], m),
+                mapColor(i), i);
+}
+
+void renderFinalMap() {
+    static GLhandleARB program = 0;
+    static xForm built;
+    static int storage = 0;
+    // Its sound cells are kept in the slot after the list's.
+    drawMapMesh(finalMap, programFor(program, built, storage, finalMap), {1, 1, 1, 1}, int(xFormList.size()));
 }

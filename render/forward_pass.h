@@ -6,6 +6,8 @@
 #include <vector>
 
 void renderForwardMap(int i);
+// The final map (ifs_list.h) pushed forward the same way, with colour 1.
+void renderFinalMap();
 
 class xForm;
 // The vertex shader that moves the mesh through map m, as written for the classic iteration.
@@ -28,11 +30,21 @@ std::vector<unsigned> stripTriangles(int n, const std::vector<unsigned char>& ce
 // its centre's area factor predicts, without a fold: false when a fold or a singularity of the map
 // runs through it, or its image is not finite.
 bool cellImageIsSound(const xForm& m, int side, int j, int k);
+// The same for a field's map, whose triangles carry their mass exactly (a fold keeps it): false only
+// where the cell's image is not finite or a singularity runs through it.
+bool fieldCellIsSound(const xForm& m, int side, int j, int k);
+
+// The forward program of a field's map in the conserving iteration.
+std::string fieldForwardVertexText(const xForm& m);
+extern const char* const fieldForwardFragmentText;
 
 // Tiny triangles cost llvmpipe about a microsecond each, so a frame draws at most this many: at the
 // panel's 2000 vertices a frame once took five minutes. Below it, vertexCount is used as it is.
 constexpr double maxForwardTrianglesPerFrame = 2e6;
 
-// The mesh side a frame uses: vertexCount, or less when the frame's forward maps and iterations would
-// draw more triangles than maxForwardTrianglesPerFrame.
+// The mesh side the top level of a frame uses: vertexCount, or less when the frame's forward maps and
+// iterations would draw more triangles than maxForwardTrianglesPerFrame. Lower levels use no more than
+// four cells a texel (but always up to 64 a side).
 int forwardMeshSide();
+// The same at level k.
+int forwardMeshSide(int level);

@@ -3,5 +3,6 @@
 
 bool sameIteration(const design& a, const design& b) {
     return std::equal(a.maps.begin(), a.maps.end(), b.maps.begin(), b.maps.end(), identicalMaps) &&
+           a.hasFinal == b.hasFinal && (!a.hasFinal || identicalMaps(a.finalMap, b.finalMap)) &&
            sameSettings(a.settings, b.settings, true);
 }

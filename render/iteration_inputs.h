@@ -4,8 +4,8 @@
 #pragma once
 #include "ifs/design.h"
 
-// Whether two designs would iterate to the same texture: every field of every map and every setting
-// the table marks as an input of the iteration (the levels and iterations, the passes, the seed, the
-// texture frame, and bias, exposure and colour, which tint the maps). The tone curve and the camera
-// do not count.
+// Whether two designs would iterate to the same texture: every field of every map and of the final map,
+// and every setting that the table marks as an input of the iteration (the levels and iterations, the
+// passes, the seed, the texture frame, and bias, exposure and colour, which tint the maps). The tone
+// curve and the camera do not count.
 bool sameIteration(const design& a, const design& b);

@@ -199,6 +199,23 @@ GLuint renderIfs() {
             massCorrection = massScaleOf(source, k);
         }
     }
+    // The final map moves the plotted points, not the orbit: it is applied once, to the converged
+    // density, into the last level's other texture.
+    if (hasFinalMap && source && lastLevel >= firstLevel && iterPerLevel > 0) {
+        GLuint target =
+            source == levelTextures[lastLevel][0] ? levelTextures[lastLevel][1] : levelTextures[lastLevel][0];
+        glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, target, 0);
+        glViewport(0, 0, 1 << lastLevel, 1 << lastLevel);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glBindTexture(GL_TEXTURE_2D, source);
+        setIterationSampling();
+        glEnable(GL_TEXTURE_2D);
+        glEnable(GL_BLEND);
+        prepareForwardMaps();
+        renderFinalMap();
+        source = target;
+    }
     // Only what is shown samples mipmaps: the iterations read level 0, and a mipmap generation costs
     // as much for a small texture as for a large one.
     if (source) {

@@ -1,4 +1,5 @@
 #include "app/settings.h"
+#include "ifs/field_variations.h"
 #include "ifs/flame_file.h"
 #include "ifs/presets.h"
 #include <gtest/gtest.h>
@@ -40,19 +41,23 @@ TEST(FlameFile, FilesFromOtherPrograms) {
         {"two variations",
          flame(
              "<xform weight=\"1\" coefs=\"1 0 0 1 0 0\" linear=\"0.25\" spherical=\"0.75\" color=\"0.5\"/>"),
-         true, 1, "has 2 variations (linear, spherical); Quorrin draws one per map and keeps spherical"},
+         true, 1, ""},
         {"unknown variation",
          flame(swirl + "<xform weight=\"1\" coefs=\"1 0 0 1 0 0\" rings2=\"1\" rings2_val=\"2\"/>"), true, 1,
          "variation 'rings2' is not one Quorrin has"},
         {"unknown beside known",
-         flame("<xform weight=\"1\" coefs=\"1 0 0 1 0 0\" blob=\"0.5\" julia=\"0.3\"/>"), true, 1,
-         "variation 'blob' is not one Quorrin has"},
+         flame("<xform weight=\"1\" coefs=\"1 0 0 1 0 0\" rings2=\"0.5\" julia=\"0.3\"/>"), true, 1,
+         "variation 'rings2' is not one Quorrin has"},
+        {"only unknown ones", flame(swirl + "<xform weight=\"1\" coefs=\"1 0 0 1 0 0\" rings2=\"0.5\"/>"),
+         true, 1, "map 1: no variation Quorrin has; the map is dropped"},
+        {"xaos", flame(swirl + "<xform weight=\"1\" coefs=\"1 0 0 1 0 0\" linear=\"1\" chaos=\"0 1\"/>"),
+         true, 2, "map 1: its xaos row is kept for the file"},
         {"twelve maps", flame(twelve), true, 10, "map 10: beyond the 10 maps"},
-        {"final transform", flame(swirl + "<finalxform coefs=\"1 0 0 1 0 0\" linear=\"1\"/>"), true, 1,
-         "the final transform is dropped"},
+        {"final transform", flame(swirl + "<finalxform coefs=\"1 0 0 1 0 0\" linear=\"1\"/>"), true, 1, ""},
+        {"broken final transform", flame(swirl + "<finalxform coefs=\"1 0 0\" linear=\"1\"/>"), true, 1,
+         "final transform: its coefs '1 0 0' are not six finite numbers; it is dropped"},
         {"post transform",
-         flame("<xform weight=\"1\" coefs=\"1 0 0 1 0 0\" post=\"0 1 1 0 0 0\" linear=\"1\"/>"), true, 1,
-         "its post transform is dropped"},
+         flame("<xform weight=\"1\" coefs=\"1 0 0 1 0 0\" post=\"0 1 1 0 0 0\" linear=\"1\"/>"), true, 1, ""},
         {"identity post",
          flame("<xform weight=\"1\" coefs=\"1 0 0 1 0 0\" post=\"1 0 0 1 0 0\" linear=\"1\"/>"), true, 1, ""},
         {"palette", flame(swirl + palette), true, 1, "colours and palettes are not used"},
@@ -69,8 +74,7 @@ TEST(FlameFile, FilesFromOtherPrograms) {
          0, "no map Quorrin can draw"},
         {"five coefs", flame("<xform weight=\"1\" coefs=\"1 0 0 1 0\" linear=\"1\"/>"), false, 0,
          "no map Quorrin can draw"},
-        {"rotated view", flame(swirl, "size=\"100 80\" scale=\"20\" rotate=\"30\""), true, 1,
-         "the view's rotation is not used"},
+        {"rotated view", flame(swirl, "size=\"100 80\" scale=\"20\" rotate=\"30\""), true, 1, ""},
         {"no view", flame(swirl, ""), true, 1, "the view (size, scale) is missing"},
         {"broken XML", "<flames><flame><xform weight=\"1\"", false, 0, "not an XML file"},
         {"not a flame", "<html><body>hello</body></html>", false, 0, "no <flame> element"},
@@ -111,6 +115,50 @@ TEST(FlameFile, AnotherProgramsViewBecomesTheCamera) {
     ASSERT_TRUE(far.ok);
     EXPECT_FALSE(far.d.hasCamera);
     EXPECT_TRUE(anyNoteHas(far, "beyond any distance; the camera stays"));
+}
+
+// The field's maps: a sum of variations with their parameters, a post transform, colour, opacity and
+// xaos, a final transform; a map of one of Quorrin's own variations alone stays Quorrin's map (julia
+// does not: the field's draws one of its two roots at random). All of it is written and read back.
+TEST(FlameFile, TheFieldsMapsAreReadAndWrittenBack) {
+    std::string maps =
+        "<xform weight=\"0.5\" coefs=\"0.5 0.1 -0.1 0.5 0.2 0\" linear=\"0.4\" julian=\"0.6\" "
+        "julian_power=\"3\" post=\"0.9 0.1 -0.1 0.9 0 0.3\" color=\"0.25\" color_speed=\"0.75\" "
+        "opacity=\"0.5\" chaos=\"1 0.5 2\"/>"
+        "<xform weight=\"0.25\" coefs=\"0 0.5 0.5 0 0 0\" swirl=\"0.8\"/>"
+        "<xform weight=\"0.25\" coefs=\"0.5 0 0 0.5 0 0\" julia=\"1\"/>"
+        "<finalxform coefs=\"1 0 0 1 0.3 0\" spherical=\"1\"/>";
+    flameRead r = readFlameText(flame(maps, "size=\"100 80\" scale=\"20\" rotate=\"90\""), design());
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_EQ(r.d.maps.size(), 3u);
+    const xForm& sum = r.d.maps[0];
+    ASSERT_EQ(sum.terms.size(), 2u);
+    EXPECT_EQ(sum.terms[1].variation, findFieldVariation("julian"));
+    EXPECT_EQ(sum.terms[1].params, (std::vector<double>{3, 1})); // the dist it lacks: its default
+    EXPECT_TRUE(sum.hasPost);
+    EXPECT_FLOAT_EQ(sum.post[5], 0.3f);
+    EXPECT_FLOAT_EQ(sum.colorSpeed, 0.75f);
+    EXPECT_EQ(sum.xaos, (std::vector<float>{1, 0.5f, 2}));
+    EXPECT_FALSE(sum.hasInverse());
+    EXPECT_EQ(sum.realisationCount(), fieldRealisations);
+    EXPECT_FALSE(r.d.maps[1].isFieldMap());
+    EXPECT_FLOAT_EQ(r.d.maps[1].wvar, 0.8f);
+    EXPECT_TRUE(r.d.maps[2].isFieldMap());
+    ASSERT_TRUE(r.d.hasFinal);
+    EXPECT_EQ(r.d.finalMap.terms[0].variation, findFieldVariation("spherical"));
+    // Rotated a quarter turn: the camera's x axis is the plane's y.
+    EXPECT_NEAR(r.d.camera.view.X.y, 1, 1e-6);
+
+    // Saved with Quorrin's settings and opened again: the same maps, the same final map, the same turn.
+    r.d.hasSettings = true;
+    flameRead back = readFlameText(flameXml(r.d), design());
+    ASSERT_TRUE(back.ok) << back.error;
+    ASSERT_EQ(back.d.maps.size(), 3u);
+    for (size_t i = 0; i < 3; i++) EXPECT_TRUE(identicalMaps(back.d.maps[i], r.d.maps[i])) << i;
+    ASSERT_TRUE(back.d.hasFinal);
+    EXPECT_TRUE(identicalMaps(back.d.finalMap, r.d.finalMap));
+    EXPECT_NEAR(back.d.camera.view.X.y, 1, 1e-6);
+    EXPECT_TRUE(back.notes.size() == 2 && anyNoteHas(back, "xaos") && anyNoteHas(back, "opacity"));
 }
 
 TEST(FlameFile, ChoosesTheNamedFlame) {

@@ -15,6 +15,7 @@ TEST(ForwardMeshSide, VertexCountUntilTheFrameWouldDrawTooMuch) {
     } cases[] = {
         {50, 3, 5, 11, 3, 50},      // the start-up settings in -vertex mode: as asked
         {2000, 3, 5, 11, 3, 125},   // once five minutes a frame
+        {2000, 1, 0, 11, 3, 222},   // levels below 5 draw 64 cells a side (166 if all drew the top's)
         {2000, 10, 0, 13, 40, 13},  // the worst the panel accepts
         {2000, 1, 11, 11, 1, 1000}, // one map, one pass
         {1, 10, 0, 13, 40, 1},      // never below one cell
@@ -30,9 +31,15 @@ TEST(ForwardMeshSide, VertexCountUntilTheFrameWouldDrawTooMuch) {
         iterPerLevel = c.iterations;
         int side = forwardMeshSide();
         EXPECT_EQ(side, c.side) << c.vertices << " vertices, " << c.maps << " maps";
-        double passes = double(c.last - c.first + 1) * c.iterations;
-        EXPECT_LE(2.0 * side * side * c.maps * passes,
-                  std::max(maxForwardTrianglesPerFrame, 2.0 * c.maps * passes));
+        double triangles = 0; // each level's passes at its own side, never above the top's
+        for (int k = c.first; k <= c.last; k++) {
+            int n = forwardMeshSide(k);
+            EXPECT_LE(n, side);
+            EXPECT_GE(n, std::min(side, 64));
+            triangles += 2.0 * n * n * c.maps * c.iterations;
+        }
+        EXPECT_LE(triangles, std::max(maxForwardTrianglesPerFrame,
+                                      2.0 * c.maps * c.iterations * (c.last - c.first + 1)));
     }
     xFormList.clear();
     vertexCount = savedVertices;

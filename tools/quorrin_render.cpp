@@ -1,6 +1,7 @@
 // quorrin-render: renders a design with the program's own GPU renderer, without a window or an X display
 // (an EGL context on Mesa's surfaceless platform), and writes a PNG that carries the design.
 #include "app/design_files.h"
+#include "app/fitted_settings.h"
 #include "app/headless_context.h"
 #include "app/settings.h"
 #include "ifs/flame_file.h"
@@ -317,6 +318,9 @@ int main(int argc, char** argv) {
         }
         if (iterations) iterPerLevel = iterations;
         if (vertex) perVertex = 1;
+        if (!design.d.hasSettings)
+            std::fprintf(stderr, "quorrin-render: %s: %s\n", sources[job].c_str(),
+                         fitSettingsToDesign(design.brightness, design.gamma).c_str());
         // The window's limits, whatever the file or the options ask: a frame of levels 0..13 at 40
         // iterations takes minutes and gigabytes.
         for (const std::string& note : limitSettings(rendering)) limited.push_back(note);

@@ -1,0 +1,94 @@
+#include "app/fitted_settings.h"
+#include "app/settings.h"
+#include "ifs/ifs_list.h"
+#include "measure/attractor_centre.h"
+#include "measure/chaos_game.h"
+#include "render/conserving_iteration.h"
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+// The q-quantile of v (which it reorders).
+float quantile(std::vector<float>& v, double q) {
+    size_t k = std::min(v.size() - 1, size_t(q * (v.size() - 1)));
+    std::nth_element(v.begin(), v.begin() + long(k), v.end());
+    return v[k];
+}
+
+} // namespace
+
+std::string fitSettingsToDesign(double brightness, double gamma) {
+    conserveMass = 1;
+    vertexCount = 1024; // the frame's triangle budget lowers it where the maps and passes need
+    std::vector<vec2> orbit = attractorOrbit(xFormList, 200000);
+    if (hasFinalMap) {
+        fieldRandom draws(7);
+        for (vec2& p : orbit) p = finalMap.apply(p, draws);
+        orbit.erase(std::remove_if(orbit.begin(), orbit.end(),
+                                   [](const vec2& p) { return !std::isfinite(p.x) || !std::isfinite(p.y); }),
+                    orbit.end());
+    }
+    if (orbit.empty()) return "no orbit of the maps stays finite; the texture frame stays";
+
+    // The frame: its centre on the median point, and the squeeze's unit on the spread about it that
+    // holds 90 % of the orbit, so that the bulk of the mass lies in the finest texels.
+    std::vector<float> xs, ys;
+    for (const vec2& p : orbit) {
+        xs.push_back(p.x);
+        ys.push_back(p.y);
+    }
+    vec2 centre = {quantile(xs, 0.5), quantile(ys, 0.5)};
+    std::vector<float> spread;
+    for (const vec2& p : orbit)
+        spread.push_back(std::max(std::fabs(p.x - centre.x), std::fabs(p.y - centre.y)));
+    float reach = std::max(quantile(spread, 0.9), 1e-6f);
+    texparams = {centre.x, centre.y, 1 / reach, reach};
+
+    // The field's tone of a pixel is alpha(x) for x = (268/256) B ln(1 + rho), rho the density of a unit
+    // mass: x^(1/gamma) above its threshold T = 0.01, a linear ramp below it, and a byte of 0 where
+    // alpha < 1/256. With fieldTone the final output shows (a t)^z a + y for t = log2(1 + rho) / 20 =
+    // x / k, k = 20 ln 2 (268/256) B: A x^z + y, A = a^(1+z) k^-z. A, z and y are fitted by least
+    // squares to alpha over x from the last lit byte to 1, evenly in log x.
+    fieldTone = 1;
+    const double T = 0.01, g = 1 / gamma, k = 20 * std::log(2.0) * 268.0 / 256 * brightness;
+    auto alpha = [&](double x) {
+        return x >= T ? std::pow(x, g) : (1 - x / T) * x * std::pow(T, g - 1) + x / T * std::pow(x, g);
+    };
+    double lowest = T / 256 * std::pow(T, 1 - g); // alpha there is about 1/256
+    std::vector<double> xv, as;
+    for (int n = 0; n <= 64; n++) {
+        xv.push_back(lowest * std::pow(1 / lowest, n / 64.0));
+        as.push_back(alpha(xv.back()));
+    }
+    double best = INFINITY, bestA = 1, bestZ = g, bestY = 0;
+    for (double z = 0.05; z <= 2; z *= 1.02) {
+        double n = double(xv.size()), su = 0, sa = 0, suu = 0, sua = 0;
+        for (size_t q = 0; q < xv.size(); q++) {
+            double u = std::pow(xv[q], z);
+            su += u, sa += as[q], suu += u * u, sua += u * as[q];
+        }
+        double slope = (n * sua - su * sa) / (n * suu - su * su), y = std::min((sa - slope * su) / n, 0.0);
+        if (y == 0) slope = sua / suu;
+        double error = 0;
+        for (size_t q = 0; q < xv.size(); q++) {
+            double e = std::max(slope * std::pow(xv[q], z) + y, 0.0) - as[q];
+            error += e * e;
+        }
+        if (slope > 0 && error < best) best = error, bestA = slope, bestZ = z, bestY = y;
+    }
+    tune = {float(std::pow(bestA * std::pow(k, bestZ), 1 / (1 + bestZ))), float(bestY), float(bestZ), tune.w};
+    exposure = std::fabs(exposure);
+    bias = 0;
+    colorAmount = 0; // grey: the field's colours are not drawn by the texture iteration
+
+    char text[400];
+    std::snprintf(text, sizeof text,
+                  "fitted to the attractor: texture centre %.4g %.4g, scale %.4g; \"Conserve mass\"; the "
+                  "tone of brightness %g and gamma %g (factor %.3g, offset %.3g, exponent %.3g)",
+                  centre.x, centre.y, texparams.z, brightness, gamma, tune.x, tune.y, tune.z);
+    return text;
+}
