@@ -138,6 +138,34 @@ fieldMap readFieldMap(const pugi::xml_node& x, const std::string& where, std::ve
     return m;
 }
 
+std::vector<fieldMap> symmetryMaps(int kind, std::vector<std::string>& notes) {
+    std::vector<fieldMap> maps;
+    if (kind > 64 || kind < -64) {
+        notes.push_back("symmetry kind " + std::to_string(kind) + " is beyond 64; it is dropped");
+        return maps;
+    }
+    auto added = [&](double a, double b, double c, double d, double colour) {
+        fieldMap m;
+        m.weight = 1;
+        m.coefs[0] = a;
+        m.coefs[1] = b;
+        m.coefs[2] = c;
+        m.coefs[3] = d;
+        m.color = colour;
+        m.colorSpeed = 0;
+        m.terms.push_back({findFieldVariation("linear"), 1, {}});
+        maps.push_back(m);
+    };
+    int turns = kind < 0 ? -kind : kind;
+    if (kind < 0) added(-1, 0, 0, 1, 1);
+    for (int k = 1; k < turns; k++) {
+        double angle = 2 * M_PI * k / turns;
+        added(std::cos(angle), std::sin(angle), -std::sin(angle), std::cos(angle),
+              turns < 3 ? 0 : (k - 1.0) / (turns - 2.0));
+    }
+    return maps;
+}
+
 fieldRead readFieldFlame(const std::string& xml, const std::string& wanted) {
     fieldRead r;
     pugi::xml_document doc;
@@ -208,34 +236,10 @@ fieldRead readFieldFlame(const std::string& xml, const std::string& wanted) {
         }
         f.maps.push_back(readFieldMap(x, "map " + std::to_string(index) + ": ", r.notes));
     }
-    // <symmetry kind="n"/> adds its maps when the file is read (the field's generator writes both the
-    // element and the maps it made, and the field's renderer adds them again): for n > 1 the turns by
-    // 2 pi k / n, for n < 0 a mirror x -> -x and the turns of |n|; linear, weight 1, colour speed 0.
     if (pugi::xml_node sym = flame.child("symmetry")) {
-        int kind = sym.attribute("kind").as_int(0);
-        if (kind > 64 || kind < -64) {
-            r.notes.push_back("symmetry kind " + std::to_string(kind) + " is beyond 64; it is dropped");
-        } else {
-            auto added = [&](double a, double b, double c, double d, double colour) {
-                fieldMap m;
-                m.weight = 1;
-                m.coefs[0] = a;
-                m.coefs[1] = b;
-                m.coefs[2] = c;
-                m.coefs[3] = d;
-                m.color = colour;
-                m.colorSpeed = 0;
-                m.terms.push_back({findFieldVariation("linear"), 1, {}});
-                if (f.maps.size() < maxMaps) f.maps.push_back(m);
-            };
-            int turns = kind < 0 ? -kind : kind;
-            if (kind < 0) added(-1, 0, 0, 1, 1);
-            for (int k = 1; k < turns; k++) {
-                double angle = 2 * M_PI * k / turns;
-                added(std::cos(angle), std::sin(angle), -std::sin(angle), std::cos(angle),
-                      turns < 3 ? 0 : (k - 1.0) / (turns - 2.0));
-            }
-        }
+        std::vector<fieldMap> added = symmetryMaps(sym.attribute("kind").as_int(0), r.notes);
+        for (const fieldMap& m : added)
+            if (f.maps.size() < maxMaps) f.maps.push_back(m);
     }
     if (pugi::xml_node x = flame.child("finalxform")) {
         f.final = readFieldMap(x, "final transform: ", r.notes);

@@ -53,6 +53,11 @@ class xml_node;
 // One <xform> or <finalxform>; where starts each note of what was dropped.
 fieldMap readFieldMap(const pugi::xml_node& x, const std::string& where, std::vector<std::string>& notes);
 
+// The maps <symmetry kind="n"/> adds when a file is read (the field's generator writes both the element
+// and the maps it made, and the field's renderer adds them again): for n > 1 the turns by 2 pi k / n,
+// for n < 0 a mirror x -> -x and the turns of |n|; linear, weight 1, colour speed 0.
+std::vector<fieldMap> symmetryMaps(int kind, std::vector<std::string>& notes);
+
 // The flame named wanted ("" the first) among every <flame> of the text, at any depth.
 fieldRead readFieldFlame(const std::string& xml, const std::string& wanted = "");
 

@@ -217,6 +217,20 @@ void readMaps(const pugi::xml_node& flame, flameRead& r) {
                                    {coefs[2], coefs[3]}, {coefs[4], coefs[5]}, chosenWeight,
                                    *variationTable[chosen]));
     }
+    if (pugi::xml_node sym = flame.child("symmetry"); sym && !ours)
+        for (const fieldMap& f : symmetryMaps(sym.attribute("kind").as_int(0), r.notes)) {
+            if (r.d.maps.size() == size_t(panelMapCount)) {
+                r.notes.push_back("the symmetry's maps beyond the " + std::to_string(panelMapCount) +
+                                  " maps Quorrin has are dropped");
+                break;
+            }
+            xForm m = makeMap(std::to_string(r.d.maps.size()), float(f.weight),
+                              {float(f.coefs[0]), float(f.coefs[1])}, {float(f.coefs[2]), float(f.coefs[3])},
+                              {0, 0}, 1, linearVariation);
+            m.color = float(f.color);
+            m.colorSpeed = float(f.colorSpeed);
+            r.d.maps.push_back(m);
+        }
     if (pugi::xml_node x = flame.child("finalxform")) {
         float coefs[6] = {1, 0, 0, 1, 0, 0};
         if (x.attribute("coefs") && !parseNumbers(x.attribute("coefs").value(), coefs, 6)) {
@@ -308,7 +322,9 @@ void readView(const pugi::xml_node& flame, flameRead& r) {
         return;
     }
     if (!parseNumbers(flame.attribute("rotate").value(), &rotate, 1)) rotate = 0;
-    double height = size[1] / scale / 2; // half the plane units the rows show, at a 90 degree view
+    float zoom = 0; // the field's effective scale is scale 2^zoom
+    if (!parseNumbers(flame.attribute("zoom").value(), &zoom, 1) || !(std::fabs(zoom) < 100)) zoom = 0;
+    double height = size[1] / (scale * std::exp2(double(zoom))) / 2; // half the plane units the rows show
     if (!(std::fabs(planeZ + height) <= FLT_MAX)) {
         r.d.hasCamera = false;
         r.notes.push_back("the view (size, scale) puts the camera beyond any distance; the camera stays");

@@ -46,6 +46,18 @@ for f in sum post final rotate zoom xaos waves popcorn julia julian symmetry opa
     awk -v r="$rank" 'BEGIN { exit !(r >= 0.9) }' || fail "$f is not drawn as flam3-render draws it ($rank)"
 done
 
+# The same files by the texture iteration (quorrin-render, with the settings it fits to another
+# program's file), but xaos and opacity, which it does not draw.
+for f in sum post final rotate zoom waves popcorn julia julian symmetry bare; do
+    rm -f o*.ppm
+    env format=ppm nthreads=2 isaac_seed=1 prefix=o flam3-render <"$f.flam3" >/dev/null 2>&1 || fail "flam3-render: $f"
+    "$bin/quorrin-render" "$f.flam3" --size 100x80 -o r.png >/dev/null 2>err || fail "$f: $(cat err)"
+    convert r.png -depth 8 r.ppm
+    rank=$("$bin/picture_compare" o00000.ppm r.ppm | cut -f2)
+    echo "$f: the texture iteration's rank correlation with flam3-render $rank"
+    awk -v r="$rank" 'BEGIN { exit !(r >= 0.8) }' || fail "the texture iteration does not draw $f as flam3-render does ($rank)"
+done
+
 # Every variation the field's files may use that Quorrin draws, on a map beside the three above.
 pal=$(for i in $(seq 0 255); do echo "<color index=\"$i\" rgb=\"255 255 255\"/>"; done)
 for v in linear sinusoidal spherical swirl horseshoe polar handkerchief heart disc spiral hyperbolic diamond ex julia bent waves fisheye popcorn exponential power cosine rings fan blob pdj eyefish bubble cylinder perspective noise julian juliascope blur gaussian_blur pie ngon curl rectangles arch tangent square rays blade secant2 twintrian cross bent2 butterfly foci loonie pre_blur polar2 popcorn2 scry splits exp log sin cos sinh cosh; do
