@@ -22,6 +22,8 @@ float quantile(std::vector<float>& v, double q) {
 } // namespace
 
 std::string fitSettingsToDesign(double brightness, double gamma) {
+    // The start-up settings, whatever was on screen before, then what is fitted.
+    rendering = renderSettings();
     conserveMass = 1;
     vertexCount = 1024; // the frame's triangle budget lowers it where the maps and passes need
     std::vector<vec2> orbit = attractorOrbit(xFormList, 200000);
@@ -45,7 +47,8 @@ std::string fitSettingsToDesign(double brightness, double gamma) {
     std::vector<float> spread;
     for (const vec2& p : orbit)
         spread.push_back(std::max(std::fabs(p.x - centre.x), std::fabs(p.y - centre.y)));
-    float reach = std::max(quantile(spread, 0.9), 1e-6f);
+    // Within 1e-4 and 1e4: an orbit that runs off to 1e10 is no frame for anything the view shows.
+    float reach = std::clamp(quantile(spread, 0.9), 1e-4f, 1e4f);
     texparams = {centre.x, centre.y, 1 / reach, reach};
 
     // The field's tone of a pixel is alpha(x) for x = (268/256) B ln(1 + rho), rho the density of a unit

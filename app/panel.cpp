@@ -9,6 +9,7 @@
 #include "app/undo.h"
 #include "app/settings.h"
 #include "app/window.h"
+#include "ifs/field_variations.h"
 #include "ifs/ifs_list.h"
 #include "ifs/presets.h"
 #include "measure/attractor_centre.h"
@@ -93,6 +94,73 @@ bool rollout(const char* label) { return ImGui::CollapsingHeader(label, ImGuiTre
 
 } // namespace controls
 
+// A map's name in its header: its variation, or the field's sum of them.
+static std::string mapName(const xForm& m) {
+    if (!m.isFieldMap()) return m.selected().getName();
+    std::string name;
+    for (const fieldTerm& t : m.terms)
+        name += (name.empty() ? "" : "+") + std::string(fieldVariations[size_t(t.variation)].name);
+    return name.size() > 60 ? name.substr(0, 57) + "..." : name;
+}
+
+// A double through a float spinner.
+static void doubleSpinner(const char* label, double& v) {
+    float f = float(v);
+    bool before = controls::changed;
+    controls::changed = false;
+    controls::floatSpinner(label, f);
+    if (controls::changed) v = f;
+    controls::changed = controls::changed || before;
+}
+
+// The field's map: its affine part as for Quorrin's maps, then each variation of its sum with its weight
+// and parameters (a button removes it; the last one stays), one to add, the post transform, the colour.
+static void fieldMapControls(xForm& m) {
+    using namespace controls;
+    floatSpinner("Weight", m.weight);
+    floatSpinner("X.X", m.X.x);
+    floatSpinner("X.Y", m.X.y);
+    floatSpinner("Y.X", m.Y.x);
+    floatSpinner("Y.Y", m.Y.y);
+    floatSpinner("O.X", m.O.x);
+    floatSpinner("O.Y", m.O.y);
+    for (size_t j = 0; j < m.terms.size(); j++) {
+        fieldTerm& t = m.terms[j];
+        const fieldVariation& v = fieldVariations[size_t(t.variation)];
+        ImGui::PushID(int(j));
+        doubleSpinner(v.name, t.weight);
+        if (m.terms.size() > 1) {
+            ImGui::SameLine();
+            if (ImGui::SmallButton("x")) {
+                m.terms.erase(m.terms.begin() + long(j));
+                changed = true;
+                ImGui::PopID();
+                break;
+            }
+        }
+        for (size_t p = 0; p < v.params.size() && p < t.params.size(); p++)
+            doubleSpinner(("  " + v.params[p]).c_str(), t.params[p]);
+        ImGui::PopID();
+    }
+    if (ImGui::BeginCombo("Add variation", "")) {
+        for (size_t v = 0; v < fieldVariations.size(); v++)
+            if (ImGui::Selectable(fieldVariations[v].name)) {
+                m.terms.push_back({int(v), 0.5, fieldVariations[v].defaults});
+                changed = true;
+            }
+        ImGui::EndCombo();
+    }
+    int post = m.hasPost;
+    checkbox("Post transform", post);
+    m.hasPost = post;
+    if (m.hasPost) {
+        const char* names[6] = {"post X.X", "post X.Y", "post Y.X", "post Y.Y", "post O.X", "post O.Y"};
+        for (int c = 0; c < 6; c++) floatSpinner(names[c], m.post[size_t(c)]);
+    }
+    floatSpinner("Colour", m.color);
+    floatSpinner("Colour speed", m.colorSpeed);
+}
+
 std::string panelStatus = "A flame file, or a PNG that Quorrin saved; relative to the working folder.";
 
 static void drawControls() {
@@ -139,15 +207,17 @@ static void drawControls() {
         listEnded = listEnded || !(m.weight > 0);
         bool off = listEnded && m.weight > 0;
         // The name beside the number at all times; the ID after ### keeps the group open as it changes.
-        char label[96];
-        std::snprintf(label, sizeof label, "Map %d: %s%s###map%d", k, m.selected().getName().c_str(),
-                      off ? " (off)" : "", k);
+        char label[160];
+        std::snprintf(label, sizeof label, "Map %d: %s%s###map%d", k, mapName(m).c_str(), off ? " (off)" : "",
+                      k);
         ImGui::PushID(k);
         if (off) ImGui::PushStyleVar(ImGuiStyleVar_Alpha, 0.45f);
         bool open = rollout(label);
         if (off && ImGui::IsItemHovered())
             ImGui::SetTooltip("Off: a map above has a weight of 0, which ends the list");
-        if (open) {
+        if (open && m.isFieldMap()) {
+            fieldMapControls(m);
+        } else if (open) {
             intSpinner("Variation", m.variationIndex, 0, variationCount - 1);
             floatSpinner("Weight", m.weight);
             floatSpinner("Scale", m.wvar);

@@ -86,7 +86,14 @@ static vec2 applyField(const xForm& m, const vec2& p, fieldRandom& random) {
 
 vec2 xForm::apply(const vec2& p) const {
     if (isFieldMap()) {
-        std::vector<double> draws = realisationDraws(realisation, drawsOf(terms));
+        // The draws of a realisation, made once a thread for the last map asked.
+        thread_local std::vector<double> draws;
+        thread_local int drawnFor = -1;
+        int count = drawsOf(terms);
+        if (drawnFor != realisation || int(draws.size()) != count) {
+            draws = realisationDraws(realisation, count);
+            drawnFor = realisation;
+        }
         fieldRandom fixed(draws);
         return applyField(*this, p, fixed);
     }

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <thread>
 #include <cstdlib>
 
 // One program per list position, grown with the list, each remembering the map it was built for.
@@ -122,65 +123,133 @@ constexpr int refinementDepth = 3;
 
 struct soundMesh {
     unsigned frame = 0;
+    float maxSpan = 0; // of the cells' images, in texture units
     std::vector<uint8_t> cells;
     std::vector<uint32_t> refinedStart; // per cell, its first vertex in refined; one more at the end
     std::vector<vec2> refined;          // texture points, three a triangle
 };
 static std::vector<soundMesh> soundOf;
 
-bool fieldCellIsSound(const xForm& m, int side, int j, int k) {
-    auto image = [&](double dj, double dk) {
-        return texturePoint(m.apply(planePoint((j + dj) / side, (k + dk) / side)));
-    };
-    vec2 corners[4] = {image(0, 0), image(1, 0), image(1, 1), image(0, 1)}, centre = image(0.5, 0.5);
+// What the test of fieldCellIsSound finds from the images of a cell's corners and centre.
+enum fieldCell : uint8_t {
+    hopeless, // not finite, or spread far beyond maxSpan: its parts would be too
+    unsound,  // its parts may be sound
+    sound,
+};
+
+static fieldCell fieldCellVerdict(const vec2 corners[4], vec2 centre, float maxSpan) {
     float x0 = INFINITY, x1 = -INFINITY, y0 = INFINITY, y1 = -INFINITY;
-    for (const vec2& c : corners) {
-        if (!std::isfinite(c.x) || !std::isfinite(c.y)) return false;
-        x0 = std::min(x0, c.x), x1 = std::max(x1, c.x), y0 = std::min(y0, c.y), y1 = std::max(y1, c.y);
+    int finite = 0;
+    for (int c = 0; c < 4; c++) {
+        if (!std::isfinite(corners[c].x) || !std::isfinite(corners[c].y)) continue;
+        finite++;
+        x0 = std::min(x0, corners[c].x), x1 = std::max(x1, corners[c].x);
+        y0 = std::min(y0, corners[c].y), y1 = std::max(y1, corners[c].y);
     }
-    // A cell whose image spans more than a sixteenth of the texture lies next to a singularity: its mass
-    // is spread thin, but its triangles would cost millions of fragments a pass.
-    if (x1 - x0 > 1.0f / 16 || y1 - y0 > 1.0f / 16) return false;
+    // A corner at a singularity leaves parts that may be sound; a cell sent off the plane whole does not.
+    if (finite < 4) return finite == 0 ? hopeless : unsound;
+    // A cell whose image spans more than maxSpan lies next to a singularity or where the map expands
+    // strongly: its mass is spread thin, but its triangles would cost many thousand fragments a pass.
+    // Beyond 2^refinementDepth times that its smallest parts would be too large as well.
+    float span = std::max(x1 - x0, y1 - y0);
+    if (span > maxSpan) return span > maxSpan * (1 << refinementDepth) ? hopeless : unsound;
     // Over a singularity the centre's image lies far off the corners' (they surround the point sent to
     // infinity); over a fold it lies among them.
     float mx = 0.5f * (x1 - x0), my = 0.5f * (y1 - y0);
-    return centre.x >= x0 - mx && centre.x <= x1 + mx && centre.y >= y0 - my && centre.y <= y1 + my;
+    return centre.x >= x0 - mx && centre.x <= x1 + mx && centre.y >= y0 - my && centre.y <= y1 + my ? sound
+                                                                                                    : unsound;
 }
 
-// The soundness test of m's cells in the iteration that runs.
-static bool cellIsSound(const xForm& m, int side, int j, int k) {
-    return m.isFieldMap() ? fieldCellIsSound(m, side, j, k) : cellImageIsSound(m, side, j, k);
+static vec2 meshImage(const xForm& m, double s, double t) { return texturePoint(m.apply(planePoint(s, t))); }
+
+static fieldCell fieldCellAt(const xForm& m, int side, int j, int k, float maxSpan) {
+    auto image = [&](double dj, double dk) { return meshImage(m, (j + dj) / side, (k + dk) / side); };
+    vec2 corners[4] = {image(0, 0), image(1, 0), image(1, 1), image(0, 1)};
+    return fieldCellVerdict(corners, image(0.5, 0.5), maxSpan);
 }
 
-static void refineCell(const xForm& m, int side, int j, int k, int depth, std::vector<vec2>& out) {
-    if (cellIsSound(m, side, j, k)) {
+bool fieldCellIsSound(const xForm& m, int side, int j, int k, float maxSpan) {
+    return fieldCellAt(m, side, j, k, maxSpan) == sound;
+}
+
+// The verdicts for every cell of the side x side mesh, each vertex's image taken once, rows shared out
+// over the cores (a sum of many variations costs microseconds a point).
+static std::vector<uint8_t> fieldCellVerdicts(const xForm& m, int side, float maxSpan) {
+    const size_t row = size_t(side) + 1;
+    std::vector<vec2> vertices(row * row), centres(size_t(side) * side);
+    std::vector<uint8_t> verdicts(size_t(side) * side);
+    auto rows = [&](int from, int to) {
+        for (int k = from; k < to; k++) {
+            for (int j = 0; j <= side; j++)
+                vertices[size_t(k) * row + j] = meshImage(m, double(j) / side, double(k) / side);
+            if (k < side)
+                for (int j = 0; j < side; j++)
+                    centres[size_t(k) * side + j] = meshImage(m, (j + 0.5) / side, (k + 0.5) / side);
+        }
+    };
+    int threads = std::clamp(int(std::thread::hardware_concurrency()), 1, 16);
+    if (side < 64) threads = 1;
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; t++)
+        pool.emplace_back(rows, (side + 1) * t / threads, (side + 1) * (t + 1) / threads);
+    for (std::thread& t : pool) t.join();
+    for (int k = 0; k < side; k++)
+        for (int j = 0; j < side; j++) {
+            vec2 corners[4] = {vertices[size_t(k) * row + j], vertices[size_t(k) * row + j + 1],
+                               vertices[size_t(k + 1) * row + j + 1], vertices[size_t(k + 1) * row + j]};
+            verdicts[size_t(k) * side + j] =
+                fieldCellVerdict(corners, centres[size_t(k) * side + j], maxSpan);
+        }
+    return verdicts;
+}
+
+// Splits an unsound cell of a field's map four ways, down to depth more times, keeping its sound parts
+// as triangles; checks counts down the tests it may still make.
+static void refineCell(const xForm& m, int side, int j, int k, int depth, float maxSpan,
+                       std::vector<vec2>& out, long& checks) {
+    if (checks-- <= 0) return;
+    fieldCell verdict = fieldCellAt(m, side, j, k, maxSpan);
+    if (verdict == sound) {
         float x0 = float(j) / side, x1 = float(j + 1) / side, y0 = float(k) / side, y1 = float(k + 1) / side;
         out.insert(out.end(), {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y0}, {x1, y1}, {x0, y1}});
         return;
     }
-    if (depth == 0) return;
+    if (depth == 0 || verdict == hopeless) return;
     for (int b = 0; b < 2; b++)
-        for (int a = 0; a < 2; a++) refineCell(m, 2 * side, 2 * j + a, 2 * k + b, depth - 1, out);
+        for (int a = 0; a < 2; a++)
+            refineCell(m, 2 * side, 2 * j + a, 2 * k + b, depth - 1, maxSpan, out, checks);
 }
 
-static const soundMesh& soundCells(int i, const xForm& m, int side) {
+static const soundMesh& soundCells(int i, const xForm& m, int side, float maxSpan) {
     if (soundOf.size() <= size_t(i)) soundOf.resize(i + 1);
     soundMesh& s = soundOf[size_t(i)];
-    if (s.frame != renderCount || s.cells.size() != size_t(side) * side) {
+    if (s.frame != renderCount || s.cells.size() != size_t(side) * side || s.maxSpan != maxSpan) {
         s.frame = renderCount;
-        s.cells.resize(size_t(side) * side);
+        s.maxSpan = maxSpan;
         s.refined.clear();
-        s.refinedStart.assign(s.cells.size() + 1, 0);
-        for (int k = 0; k < side; k++)
-            for (int j = 0; j < side; j++) {
-                size_t c = size_t(k) * side + j;
-                s.cells[c] = cellIsSound(m, side, j, k);
-                s.refinedStart[c] = uint32_t(s.refined.size());
-                if (!s.cells[c] && m.isFieldMap())
-                    for (int b = 0; b < 2; b++)
-                        for (int a = 0; a < 2; a++)
-                            refineCell(m, 2 * side, 2 * j + a, 2 * k + b, refinementDepth - 1, s.refined);
-            }
+        s.refinedStart.assign(size_t(side) * side + 1, 0);
+        if (!m.isFieldMap()) {
+            s.cells.resize(size_t(side) * side);
+            for (int k = 0; k < side; k++)
+                for (int j = 0; j < side; j++)
+                    s.cells[size_t(k) * side + j] = cellImageIsSound(m, side, j, k);
+            return s;
+        }
+        std::vector<uint8_t> verdicts = fieldCellVerdicts(m, side, maxSpan);
+        s.cells.assign(verdicts.size(), 0);
+        // The parts' tests cost at most 64 times the cells' own for a sum of three variations (fewer for
+        // more): a map unsound nearly everywhere would otherwise take many seconds a level.
+        long checks = 192L * side * side / std::max<long>(3, long(m.terms.size()));
+        for (size_t c = 0; c < verdicts.size(); c++) {
+            s.refinedStart[c] = uint32_t(s.refined.size());
+            s.cells[c] = verdicts[c] == sound;
+            if (verdicts[c] != unsound) continue;
+            int j = int(c % size_t(side)), k = int(c / size_t(side));
+            for (int b = 0; b < 2; b++)
+                for (int a = 0; a < 2; a++)
+                    refineCell(m, 2 * side, 2 * j + a, 2 * k + b, refinementDepth - 1, maxSpan, s.refined,
+                               checks);
+        }
         s.refinedStart.back() = uint32_t(s.refined.size());
     }
     return s;
@@ -203,9 +272,15 @@ void prepareForwardMaps() {
     preparedSide = side;
 }
 
-// The mesh side at level k for a frame whose sides are at most side: no finer than four cells a texel
-// (finer cells follow a curved image no better), and 64 cells a side are always allowed.
-static int sideAtLevel(int side, int k) { return std::min(side, std::max(4 << k, 64)); }
+// The mesh side at level k for a frame whose sides are at most side. With the field's maps in the list,
+// no finer than the level's texels (but always 64 a side, which costs next to nothing): their frames
+// spend the triangle budget where the picture's detail is, at the top level. Quorrin's own maps draw
+// every level at the one side, as they always have.
+static int sideAtLevel(int side, int k) {
+    bool field =
+        std::any_of(xFormList.begin(), xFormList.end(), [](const xForm& m) { return m.isFieldMap(); });
+    return field ? std::min(side, std::max(1 << k, 64)) : side;
+}
 
 int forwardMeshSide(int level) {
     int forwardMaps = 0;
@@ -306,7 +381,11 @@ static void drawMapMesh(const xForm& m, GLhandleARB program, vec4 color, int sou
         if (conserveMass) {
             // Density is added, not its logarithm, so a triangle stretched over a fold or a singularity
             // would paint a block of nonsense over the picture: such cells are left out.
-            const soundMesh& sound = soundCells(soundSlot * fieldRealisations + k, realised, meshSize);
+            // A cell's image may span a sixteenth of the texture before it counts as next to a
+            // singularity.
+            float maxSpan = 1.0f / 16;
+            const soundMesh& sound =
+                soundCells(soundSlot * fieldRealisations + k, realised, meshSize, maxSpan);
             std::vector<uint8_t> cells = sound.cells;
             if (prepared)
                 for (size_t c = 0; c < cells.size(); c++) cells[c] = cells[c] && preparedCells[c];

@@ -31,8 +31,9 @@ std::vector<unsigned> stripTriangles(int n, const std::vector<unsigned char>& ce
 // runs through it, or its image is not finite.
 bool cellImageIsSound(const xForm& m, int side, int j, int k);
 // The same for a field's map, whose triangles carry their mass exactly (a fold keeps it): false only
-// where the cell's image is not finite or a singularity runs through it.
-bool fieldCellIsSound(const xForm& m, int side, int j, int k);
+// where the cell's image is not finite, a singularity runs through it, or it spans more than maxSpan of
+// the texture (its mass spread thin over many fragments).
+bool fieldCellIsSound(const xForm& m, int side, int j, int k, float maxSpan);
 
 // The forward program of a field's map in the conserving iteration.
 std::string fieldForwardVertexText(const xForm& m);
@@ -43,8 +44,8 @@ extern const char* const fieldForwardFragmentText;
 constexpr double maxForwardTrianglesPerFrame = 2e6;
 
 // The mesh side the top level of a frame uses: vertexCount, or less when the frame's forward maps and
-// iterations would draw more triangles than maxForwardTrianglesPerFrame. Lower levels use no more than
-// four cells a texel (but always up to 64 a side).
+// iterations would draw more triangles than maxForwardTrianglesPerFrame. With the field's maps in the
+// list, lower levels use no more cells than texels (but always up to 64 a side).
 int forwardMeshSide();
 // The same at level k.
 int forwardMeshSide(int level);

@@ -58,6 +58,31 @@ for f in sum post final rotate zoom waves popcorn julia julian symmetry bare; do
     awk -v r="$rank" 'BEGIN { exit !(r >= 0.8) }' || fail "the texture iteration does not draw $f as flam3-render does ($rank)"
 done
 
+# Odd and hostile files through the texture iteration: a picture or a refusal with its reason, each in
+# a few seconds, never a crash or a hang.
+head='<flames><flame size="100 80" center="0 0" scale="20">'
+all=$(for v in linear sinusoidal spherical swirl horseshoe polar handkerchief heart disc spiral hyperbolic diamond ex julia bent waves fisheye popcorn exponential power cosine rings fan blob pdj eyefish bubble cylinder perspective noise julian juliascope blur gaussian_blur pie ngon curl rectangles arch tangent square rays blade secant2 twintrian cross bent2 butterfly foci loonie pre_blur polar2 popcorn2 scry splits exp log sin cos sinh cosh; do printf '%s="0.02" ' "$v"; done)
+odd() { echo "$head$2</flame></flames>" >"odd-$1.flam3"; }
+odd every "$base<xform weight=\"1\" coefs=\"0.5 0.1 0 0.5 0 0.4\" $all/>"
+odd huge "$base<xform weight=\"1\" coefs=\"0.5 0 0 0.5 0 0.4\" julian=\"0.5\" julian_power=\"1e308\"/>"
+odd nan "$base<xform weight=\"1\" coefs=\"0.5 0 0 0.5 0 0.4\" blob=\"0.5\" blob_low=\"nan\"/>"
+odd vast "$base<xform weight=\"1\" coefs=\"1e30 0 0 1e30 0 0\" spherical=\"1\" post=\"1e30 0 0 1e30 0 0\"/>"
+odd expanding "$base<xform weight=\"1\" coefs=\"2 0 0 2 0 0\" exp=\"3\" cosh=\"2\"/>"
+odd xaos '<xform weight="1" coefs="0.5 0 0 0.5 0 0" linear="1" chaos="0 0"/><xform weight="1" coefs="0.5 0 0 0.5 0.5 0" linear="1" chaos="0 0"/>'
+odd unknown "$base<xform weight=\"1\" coefs=\"0.5 0 0 0.5 0 0\" nosuchvariation=\"1\"/>"
+odd final '<finalxform coefs="1 0 0 1 0 0" linear="1"/>'
+for f in every huge nan vast expanding xaos unknown final; do
+    start=$(date +%s)
+    timeout 60 "$bin/quorrin-render" "odd-$f.flam3" --size 100x80 -o odd.png >out 2>&1
+    status=$?
+    took=$(($(date +%s) - start))
+    echo "odd file $f: status $status in $took s: $(grep -v 'levels\|iterated\|wrote\|fitted' out | head -1)"
+    [ "$status" -le 1 ] || fail "quorrin-render ended with status $status on $f"
+    [ "$took" -le 20 ] || fail "quorrin-render took $took s on $f"
+    [ "$status" = 0 ] || grep -q "cannot open" out || fail "$f was refused without a reason"
+done
+grep -q "no map Quorrin can draw" out || fail "a file of only a final transform is not refused as such"
+
 # Every variation the field's files may use that Quorrin draws, on a map beside the three above.
 pal=$(for i in $(seq 0 255); do echo "<color index=\"$i\" rgb=\"255 255 255\"/>"; done)
 for v in linear sinusoidal spherical swirl horseshoe polar handkerchief heart disc spiral hyperbolic diamond ex julia bent waves fisheye popcorn exponential power cosine rings fan blob pdj eyefish bubble cylinder perspective noise julian juliascope blur gaussian_blur pie ngon curl rectangles arch tangent square rays blade secant2 twintrian cross bent2 butterfly foci loonie pre_blur polar2 popcorn2 scry splits exp log sin cos sinh cosh; do

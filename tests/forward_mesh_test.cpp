@@ -15,7 +15,6 @@ TEST(ForwardMeshSide, VertexCountUntilTheFrameWouldDrawTooMuch) {
     } cases[] = {
         {50, 3, 5, 11, 3, 50},      // the start-up settings in -vertex mode: as asked
         {2000, 3, 5, 11, 3, 125},   // once five minutes a frame
-        {2000, 1, 0, 11, 3, 222},   // levels below 5 draw 64 cells a side (166 if all drew the top's)
         {2000, 10, 0, 13, 40, 13},  // the worst the panel accepts
         {2000, 1, 11, 11, 1, 1000}, // one map, one pass
         {1, 10, 0, 13, 40, 1},      // never below one cell
