@@ -16,6 +16,7 @@
 #include "measure/reference.h"
 #include "render/final_output.h"
 #include "render/iteration_inputs.h"
+#include "render/forward_pass.h"
 #include "render/render_ifs.h"
 #include "render/render_target.h"
 #include <GL/glew.h>
@@ -69,6 +70,11 @@ static GLuint iterateIfChanged() {
         lastTexture = renderIfs();
         lastRender = renderCount;
         lastInputs = std::move(now);
+        static std::vector<std::string> told;
+        std::vector<std::string> notes = leftOutNotes();
+        if (notes != told)
+            for (const std::string& note : notes) std::printf("The texture iteration: %s\n", note.c_str());
+        told = std::move(notes);
     }
     return lastTexture;
 }

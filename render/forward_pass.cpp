@@ -126,6 +126,7 @@ struct soundMesh {
     float maxSpan = 0; // of the cells' images, in texture units
     std::vector<uint8_t> cells;
     std::vector<uint32_t> refinedStart; // per cell, its first vertex in refined; one more at the end
+    std::vector<float> kept;            // per cell, the share of its area drawn
     std::vector<vec2> refined;          // texture points, three a triangle
 };
 static std::vector<soundMesh> soundOf;
@@ -206,18 +207,19 @@ static std::vector<uint8_t> fieldCellVerdicts(const xForm& m, int side, float ma
 // Splits an unsound cell of a field's map four ways, down to depth more times, keeping its sound parts
 // as triangles; checks counts down the tests it may still make.
 static void refineCell(const xForm& m, int side, int j, int k, int depth, float maxSpan,
-                       std::vector<vec2>& out, long& checks) {
+                       std::vector<vec2>& out, long& checks, float share, float& kept) {
     if (checks-- <= 0) return;
     fieldCell verdict = fieldCellAt(m, side, j, k, maxSpan);
     if (verdict == sound) {
         float x0 = float(j) / side, x1 = float(j + 1) / side, y0 = float(k) / side, y1 = float(k + 1) / side;
         out.insert(out.end(), {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y0}, {x1, y1}, {x0, y1}});
+        kept += share;
         return;
     }
     if (depth == 0 || verdict == hopeless) return;
     for (int b = 0; b < 2; b++)
         for (int a = 0; a < 2; a++)
-            refineCell(m, 2 * side, 2 * j + a, 2 * k + b, depth - 1, maxSpan, out, checks);
+            refineCell(m, 2 * side, 2 * j + a, 2 * k + b, depth - 1, maxSpan, out, checks, share / 4, kept);
 }
 
 static const soundMesh& soundCells(int i, const xForm& m, int side, float maxSpan) {
@@ -237,18 +239,20 @@ static const soundMesh& soundCells(int i, const xForm& m, int side, float maxSpa
         }
         std::vector<uint8_t> verdicts = fieldCellVerdicts(m, side, maxSpan);
         s.cells.assign(verdicts.size(), 0);
+        s.kept.assign(verdicts.size(), 0);
         // The parts' tests cost at most 64 times the cells' own for a sum of three variations (fewer for
         // more): a map unsound nearly everywhere would otherwise take many seconds a level.
         long checks = 192L * side * side / std::max<long>(3, long(m.terms.size()));
         for (size_t c = 0; c < verdicts.size(); c++) {
             s.refinedStart[c] = uint32_t(s.refined.size());
             s.cells[c] = verdicts[c] == sound;
+            s.kept[c] = s.cells[c];
             if (verdicts[c] != unsound) continue;
             int j = int(c % size_t(side)), k = int(c / size_t(side));
             for (int b = 0; b < 2; b++)
                 for (int a = 0; a < 2; a++)
                     refineCell(m, 2 * side, 2 * j + a, 2 * k + b, refinementDepth - 1, maxSpan, s.refined,
-                               checks);
+                               checks, 0.25f, s.kept[c]);
         }
         s.refinedStart.back() = uint32_t(s.refined.size());
     }
@@ -380,13 +384,20 @@ static void drawMapMesh(const xForm& m, GLhandleARB program, vec4 color, int sou
         glColor4fv(&c.x);
         if (conserveMass) {
             // Density is added, not its logarithm, so a triangle stretched over a fold or a singularity
-            // would paint a block of nonsense over the picture: such cells are left out.
-            // A cell's image may span a sixteenth of the texture before it counts as next to a
-            // singularity.
-            float maxSpan = 1.0f / 16;
+            // would paint a block of nonsense over the picture: such cells are left out. (A field map's
+            // cell counts as next to a singularity when its image spans a sixteenth of the texture.)
             const soundMesh& sound =
-                soundCells(soundSlot * fieldRealisations + k, realised, meshSize, maxSpan);
+                soundCells(soundSlot * fieldRealisations + k, realised, meshSize, 1.0f / 16);
             std::vector<uint8_t> cells = sound.cells;
+            if (m.isFieldMap() && prepared && viewport[2] == 1 << lastLevel) {
+                double lit = 0, lost = 0;
+                for (size_t c = 0; c < cells.size(); c++)
+                    if (preparedCells[c]) lit++, lost += 1 - sound.kept[c];
+                if (leftOutOf.size() <= size_t(soundSlot)) leftOutOf.resize(size_t(soundSlot) + 1, 0);
+                if (k == 0) leftOutOf[size_t(soundSlot)] = 0;
+                leftOutOf[size_t(soundSlot)] =
+                    std::max(leftOutOf[size_t(soundSlot)], lit > 0 ? lost / lit : 0);
+            }
             if (prepared)
                 for (size_t c = 0; c < cells.size(); c++) cells[c] = cells[c] && preparedCells[c];
             std::vector<GLuint> indices = stripTriangles(meshSize, cells);
@@ -413,6 +424,24 @@ static void drawMapMesh(const xForm& m, GLhandleARB program, vec4 color, int sou
     }
     glDisableClientState(GL_VERTEX_ARRAY);
     glUseProgramObjectARB(0);
+}
+
+std::vector<double> leftOutOf;
+
+std::vector<std::string> leftOutNotes() {
+    std::vector<std::string> notes;
+    for (size_t i = 0; i < leftOutOf.size() && i <= xFormList.size(); i++) {
+        if (!(leftOutOf[i] > 0.05)) continue;
+        char note[240];
+        std::snprintf(
+            note, sizeof note,
+            "%s leaves out %.0f %% of the lit cells of its forward mesh, where folds or singularities "
+            "make them unsound (the chaos game, --quality, draws them)",
+            i < xFormList.size() ? ("map " + std::to_string(i)).c_str() : "the final transform",
+            100 * leftOutOf[i]);
+        notes.push_back(note);
+    }
+    return notes;
 }
 
 // The program for m, built again when the map's text or the iteration changed.

@@ -35,6 +35,13 @@ bool cellImageIsSound(const xForm& m, int side, int j, int k);
 // the texture (its mass spread thin over many fragments).
 bool fieldCellIsSound(const xForm& m, int side, int j, int k, float maxSpan);
 
+// Per list position, for a field's map in the conserving iteration: the share of the cells holding
+// density at the last level that its forward mesh left out (where it could not be drawn soundly),
+// the most of its realisations. Set by the frame's last level; 0 where not measured.
+extern std::vector<double> leftOutOf;
+// A note for each map (and the final transform) that left out more than 5 % of them.
+std::vector<std::string> leftOutNotes();
+
 // The forward program of a field's map in the conserving iteration.
 std::string fieldForwardVertexText(const xForm& m);
 extern const char* const fieldForwardFragmentText;

@@ -156,6 +156,7 @@ GLuint renderIfs() {
     texparams.w = 1 / texparams.z;
     forgetMapImages();
     reachCarried = false;
+    leftOutOf.clear();
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glMatrixMode(GL_MODELVIEW);

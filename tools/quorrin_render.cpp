@@ -17,6 +17,7 @@
 #include "measure/atomic_file.h"
 #include "measure/png_file.h"
 #include "render/final_output.h"
+#include "render/forward_pass.h"
 #include "render/render_ifs.h"
 #include "render/render_target.h"
 #include <GL/glew.h>
@@ -332,6 +333,8 @@ int main(int argc, char** argv) {
         GLuint texture = renderIfs();
         glFinish();
         std::fprintf(stderr, "quorrin-render: iterated in %.2f s\n", seconds(start));
+        for (const std::string& note : leftOutNotes())
+            std::fprintf(stderr, "quorrin-render: %s: %s\n", sources[job].c_str(), note.c_str());
         std::vector<unsigned char> rgb = drawToOutputTarget(texture, width, height);
         std::string renderer = "texture iteration: levels " + std::to_string(firstLevel) + ".." +
                                std::to_string(lastLevel) + " x " + std::to_string(iterPerLevel) +
