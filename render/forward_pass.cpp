@@ -332,7 +332,10 @@ std::string forwardVertexText(const xForm& m) {
 // by its own source area over its image's area (from the texture coordinates' screen derivatives, which
 // are constant over a triangle), so that a triangle over a fold (a sum of variations folds where any of
 // them is singular, and its brightest lines are those folds) keeps its mass; cells over a singularity
-// are still left out (fieldCellIsSound).
+// are still left out (fieldCellIsSound). A sliver whose image is 10^4 times smaller than its source
+// (the factor grows without bound as a triangle's image goes flat) adds nothing, and neither does a
+// fragment that is not a finite number: in floats the GLSL map can overflow where the CPU's doubles
+// found the cell sound (cosh of a large argument), and one such texel spreads to the whole picture.
 std::string fieldForwardVertexText(const xForm& m) {
     return glslPrelude + m.getMapCode() + "vec2 applyMap(vec2 t) {\n\treturn TXfmPL(applyMap" + m.name +
            "(PLfmTX(t)));\n}\nvarying vec4 color; varying vec2 texcoords; void main(void) { "
@@ -342,8 +345,9 @@ std::string fieldForwardVertexText(const xForm& m) {
 
 const char* const fieldForwardFragmentText =
     "varying vec4 color; varying vec2 texcoords; uniform sampler2D tex; uniform float targetTexels; void "
-    "main(void) { vec2 dx=dFdx(texcoords), dy=dFdy(texcoords); gl_FragColor = "
-    "color*texture2D(tex,texcoords)*abs(dx.x*dy.y-dx.y*dy.x)*targetTexels; }";
+    "main(void) { vec2 dx=dFdx(texcoords), dy=dFdy(texcoords); float k=abs(dx.x*dy.y-dx.y*dy.x)*targetTexels; "
+    "vec4 v=color*texture2D(tex,texcoords)*(k<1.0e4?k:0.0); gl_FragColor=vec4(v.x<1.0e30?v.x:0.0,"
+    "v.y<1.0e30?v.y:0.0,v.z<1.0e30?v.z:0.0,v.w<1.0e30?v.w:0.0); }";
 
 static GLhandleARB buildForwardProgram(const xForm& m) {
     if (m.isFieldMap() && conserveMass)
