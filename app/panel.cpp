@@ -115,15 +115,21 @@ static void doubleSpinner(const char* label, double& v) {
 
 // The field's map: its affine part as for Quorrin's maps, then each variation of its sum with its weight
 // and parameters (a button removes it; the last one stays), one to add, the post transform, the colour.
-static void fieldMapControls(xForm& m) {
+// A map's affine part: the images of the unit vectors and the translation.
+static void affineControls(xForm& m) {
     using namespace controls;
-    floatSpinner("Weight", m.weight);
     floatSpinner("X.X", m.X.x);
     floatSpinner("X.Y", m.X.y);
     floatSpinner("Y.X", m.Y.x);
     floatSpinner("Y.Y", m.Y.y);
     floatSpinner("O.X", m.O.x);
     floatSpinner("O.Y", m.O.y);
+}
+
+static void fieldMapControls(xForm& m) {
+    using namespace controls;
+    floatSpinner("Weight", m.weight);
+    affineControls(m);
     for (size_t j = 0; j < m.terms.size(); j++) {
         fieldTerm& t = m.terms[j];
         const fieldVariation& v = fieldVariations[size_t(t.variation)];
@@ -221,12 +227,7 @@ static void drawControls() {
             intSpinner("Variation", m.variationIndex, 0, variationCount - 1);
             floatSpinner("Weight", m.weight);
             floatSpinner("Scale", m.wvar);
-            floatSpinner("X.X", m.X.x);
-            floatSpinner("X.Y", m.X.y);
-            floatSpinner("Y.X", m.Y.x);
-            floatSpinner("Y.Y", m.Y.y);
-            floatSpinner("O.X", m.O.x);
-            floatSpinner("O.Y", m.O.y);
+            affineControls(m);
         }
         if (off) ImGui::PopStyleVar();
         ImGui::PopID();

@@ -2,7 +2,8 @@
 # Flames from the field's own generator (flam3-genome), drawn by flam3-render, by quorrin-reference
 # --flame (the chaos game) and by quorrin-render (the texture iteration, with the settings it fits to a
 # file from another program), at 500 x 400: with a white palette and density estimation off, the rank
-# correlation of their pixels beside flam3-render against itself with another seed, and the times; in colour (the file's
+# correlation of their pixels beside flam3-render against itself with another seed, and the times (the
+# texture iteration also with --triangles 8, finer meshes than the window draws); in colour (the file's
 # palette and density estimation), the mean CIE76 colour difference over the lit pixels and the RGB SNR,
 # each beside flam3-render against itself, and the mean saturations. Prints one row a flame, then
 # the median and least rank and the worst colour figures.
@@ -21,9 +22,10 @@ trap 'rm -rf "$work"' EXIT
 cd "$work"
 threads=$(nproc)
 echo "flames from flam3-genome (use_vars ${vars:-all}), 500x400, quality $quality, $threads threads, load $(cut -d' ' -f1-3 /proc/loadavg)"
-printf 'seed\tmaps\tdropped\trank vs flam3\tflam3 vs itself\tquorrin s\tflam3 s\ttexture rank\ttexture s\tcolour: dE vs flam3\tflam3 vs itself\tRGB SNR vs flam3\tflam3 vs itself\tsaturation flam3\tquorrin\n'
+printf 'seed\tmaps\tdropped\trank vs flam3\tflam3 vs itself\tquorrin s\tflam3 s\ttexture rank\ttexture s\t8M triangles: rank\ts\tcolour: dE vs flam3\tflam3 vs itself\tRGB SNR vs flam3\tflam3 vs itself\tsaturation flam3\tquorrin\n'
 ranks=()
 textures=()
+finers=()
 colour=()
 for seed in $(seq 1 "$count"); do
     env seed="$seed" isaac_seed="$seed" ${vars:+use_vars=$vars} flam3-genome >g.flam3 2>/dev/null
@@ -44,6 +46,12 @@ for seed in $(seq 1 "$count"); do
     convert r.png -depth 8 r.ppm
     texture=$("$root/build/picture_compare" a00000.ppm r.ppm | cut -f2)
     [ "$(convert r.ppm -format '%[fx:minima==maxima]' info:)" = 1 ] && texture=blank
+    t6=$(date +%s.%N)
+    "$root/build/quorrin-render" f.flam3 --size 500x400 --triangles 8 -o r.png >/dev/null 2>&1
+    t7=$(date +%s.%N)
+    convert r.png -depth 8 r.ppm
+    finer=$("$root/build/picture_compare" a00000.ppm r.ppm | cut -f2)
+    [ "$(convert r.ppm -format '%[fx:minima==maxima]' info:)" = 1 ] && finer=blank
     self=$("$root/build/picture_compare" a00000.ppm b00000.ppm | cut -f2)
     maps=$(grep -c "<xform" f.flam3)
     # In colour: the file's own palette and density estimation.
@@ -61,14 +69,17 @@ for seed in $(seq 1 "$count"); do
     sat_ours=$(echo "$ours" | sed 's/.*saturation \([0-9.]*\) (reference) \([0-9.]*\)/\2/')
     awk -v s="$seed" -v m="$maps" -v d="$dropped" -v r="$rank" -v f="$self" -v a="$t0" -v b="$t1" -v c="$t2" \
         -v e="$t3" -v de="$de" -v ds="$de_self" -v sn="$snr" -v ss="$snr_self" -v sf="$sat_flam3" -v so="$sat_ours" \
-        -v tr="$texture" -v g="$t4" -v h="$t5" \
-        'BEGIN { printf "%s\t%s\t%s\t%s\t%s\t%.2f\t%.2f\t%s\t%.2f\t%s\t%s\t%s\t%s\t%s\t%s\n", s, m, d, r, f, e - c, b - a, tr, h - g, de, ds, sn, ss, sf, so }'
+        -v tr="$texture" -v g="$t4" -v h="$t5" -v fr="$finer" -v i="$t6" -v j="$t7" \
+        'BEGIN { printf "%s\t%s\t%s\t%s\t%s\t%.2f\t%.2f\t%s\t%.2f\t%s\t%.2f\t%s\t%s\t%s\t%s\t%s\t%s\n", s, m, d, r, f, e - c, b - a, tr, h - g, fr, j - i, de, ds, sn, ss, sf, so }'
     ranks+=("$rank")
     textures+=("$texture")
+    finers+=("$finer")
     colour+=("$de $snr $snr_self")
 done
 printf '%s\n' "${ranks[@]}" | sort -g | awk '{ v[NR] = $1 } END { printf "median rank %.3f, least %.3f\n", (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2), v[1] }'
 printf '%s\n' "${textures[@]}" | sed 's/blank/-2/' | sort -g | awk '{ v[NR] = $1; if ($1 == -2) blank++ }
     END { printf "texture iteration: median rank %.3f, least %.3f, %d blank\n", (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2), v[1], blank }'
+printf '%s\n' "${finers[@]}" | sed 's/blank/-2/' | sort -g | awk '{ v[NR] = $1; if ($1 == -2) blank++ }
+    END { printf "texture iteration, 8 million triangles: median rank %.3f, least %.3f, %d blank\n", (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2), v[1], blank }'
 printf '%s\n' "${colour[@]}" | awk '{ if ($1 > worst) worst = $1; gap = $3 - $2; if (gap > most) most = gap; if ($1 <= 3 && gap <= 3) good++ }
     END { printf "colour: largest dE %.2f, largest RGB SNR shortfall against flam3 against itself %.2f dB; %d of %d flames within dE 3 and 3 dB\n", worst, most, good, NR }'

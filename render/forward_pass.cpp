@@ -289,7 +289,7 @@ static int sideAtLevel(int side, int k) {
 int forwardMeshSide(int level) {
     int forwardMaps = 0;
     for (const xForm& m : xFormList) forwardMaps += m.hasInverse() ? 0 : m.realisationCount();
-    const double budget = maxForwardTrianglesPerFrame;
+    const double budget = forwardTriangleBudget;
     auto triangles = [&](int side) {
         double total = 0;
         for (int k = firstLevel; k <= lastLevel; k++) {
@@ -345,7 +345,8 @@ std::string fieldForwardVertexText(const xForm& m) {
 
 const char* const fieldForwardFragmentText =
     "varying vec4 color; varying vec2 texcoords; uniform sampler2D tex; uniform float targetTexels; void "
-    "main(void) { vec2 dx=dFdx(texcoords), dy=dFdy(texcoords); float k=abs(dx.x*dy.y-dx.y*dy.x)*targetTexels; "
+    "main(void) { vec2 dx=dFdx(texcoords), dy=dFdy(texcoords); float "
+    "k=abs(dx.x*dy.y-dx.y*dy.x)*targetTexels; "
     "vec4 v=color*texture2D(tex,texcoords)*(k<1.0e4?k:0.0); gl_FragColor=vec4(v.x<1.0e30?v.x:0.0,"
     "v.y<1.0e30?v.y:0.0,v.z<1.0e30?v.z:0.0,v.w<1.0e30?v.w:0.0); }";
 
@@ -431,6 +432,7 @@ static void drawMapMesh(const xForm& m, GLhandleARB program, vec4 color, int sou
 }
 
 std::vector<double> leftOutOf;
+double forwardTriangleBudget = maxForwardTrianglesPerFrame;
 
 std::vector<std::string> leftOutNotes() {
     std::vector<std::string> notes;

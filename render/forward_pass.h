@@ -49,9 +49,12 @@ extern const char* const fieldForwardFragmentText;
 // Tiny triangles cost llvmpipe about a microsecond each, so a frame draws at most this many: at the
 // panel's 2000 vertices a frame once took five minutes. Below it, vertexCount is used as it is.
 constexpr double maxForwardTrianglesPerFrame = 2e6;
+// The budget a frame draws within: maxForwardTrianglesPerFrame in the window; a batch renderer, which
+// need not answer input, may allow more.
+extern double forwardTriangleBudget;
 
 // The mesh side the top level of a frame uses: vertexCount, or less when the frame's forward maps and
-// iterations would draw more triangles than maxForwardTrianglesPerFrame. With the field's maps in the
+// iterations would draw more triangles than forwardTriangleBudget. With the field's maps in the
 // list, lower levels use no more cells than texels (but always up to 64 a side).
 int forwardMeshSide();
 // The same at level k.

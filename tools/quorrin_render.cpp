@@ -45,6 +45,8 @@ const char* const usage =
     "  --iter N              iterations per level, 1 to 40 (default: the design's), at most what the\n"
     "                        window allows for the levels (a note says when it is lowered)\n"
     "  --vertex              draw every map with the forward (per-vertex) method\n"
+    "  --triangles M         the forward meshes of a frame draw at most M million triangles (default 2,\n"
+    "                        the window's; up to 100): finer meshes for the field's maps\n"
     "  --name NAME           the flame of that name, in a file with several\n"
     "  --frames A..B         the file's flames A to B (from 0, in file order) as one picture each,\n"
     "                        numbered as -o with the frame before .png (out.png -> out00012.png); a\n"
@@ -214,6 +216,8 @@ int main(int argc, char** argv) {
             iterations = integer(value(), "--iter", 1, maxIterPerLevel);
         } else if (arg == "--vertex") {
             vertex = true;
+        } else if (arg == "--triangles") {
+            forwardTriangleBudget = 1e6 * integer(value(), "--triangles", 1, 100);
         } else if (arg == "--name") {
             name = value();
         } else if (arg == "--frames") {
