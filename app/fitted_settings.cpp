@@ -2,12 +2,10 @@
 #include "app/settings.h"
 #include "ifs/ifs_list.h"
 #include "measure/attractor_centre.h"
-#include "measure/chaos_game.h"
 #include "render/conserving_iteration.h"
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -34,22 +32,27 @@ std::string fitSettingsToDesign(double brightness, double gamma) {
                                    [](const vec2& p) { return !std::isfinite(p.x) || !std::isfinite(p.y); }),
                     orbit.end());
     }
-    if (orbit.empty()) return "no orbit of the maps stays finite; the texture frame stays";
-
     // The frame: its centre on the median point, and the squeeze's unit on the spread about it that
     // holds 90 % of the orbit, so that the bulk of the mass lies in the finest texels.
-    std::vector<float> xs, ys;
-    for (const vec2& p : orbit) {
-        xs.push_back(p.x);
-        ys.push_back(p.y);
+    std::string framed = "no orbit of the maps stays finite: the start-up texture frame";
+    if (!orbit.empty()) {
+        std::vector<float> xs, ys;
+        for (const vec2& p : orbit) {
+            xs.push_back(p.x);
+            ys.push_back(p.y);
+        }
+        vec2 centre = {quantile(xs, 0.5), quantile(ys, 0.5)};
+        std::vector<float> spread;
+        for (const vec2& p : orbit)
+            spread.push_back(std::max(std::fabs(p.x - centre.x), std::fabs(p.y - centre.y)));
+        // Within 1e-4 and 1e4: an orbit that runs off to 1e10 is no frame for anything the view shows.
+        float reach = std::clamp(quantile(spread, 0.9), 1e-4f, 1e4f);
+        texparams = {centre.x, centre.y, 1 / reach, reach};
+        char text[160];
+        std::snprintf(text, sizeof text, "texture centre %.4g %.4g, scale %.4g", centre.x, centre.y,
+                      texparams.z);
+        framed = text;
     }
-    vec2 centre = {quantile(xs, 0.5), quantile(ys, 0.5)};
-    std::vector<float> spread;
-    for (const vec2& p : orbit)
-        spread.push_back(std::max(std::fabs(p.x - centre.x), std::fabs(p.y - centre.y)));
-    // Within 1e-4 and 1e4: an orbit that runs off to 1e10 is no frame for anything the view shows.
-    float reach = std::clamp(quantile(spread, 0.9), 1e-4f, 1e4f);
-    texparams = {centre.x, centre.y, 1 / reach, reach};
 
     // The field's tone of a pixel is alpha(x) for x = (268/256) B ln(1 + rho), rho the density of a unit
     // mass: x^(1/gamma) above its threshold T = 0.01, a linear ramp below it, and a byte of 0 where
@@ -90,8 +93,8 @@ std::string fitSettingsToDesign(double brightness, double gamma) {
 
     char text[400];
     std::snprintf(text, sizeof text,
-                  "fitted to the attractor: texture centre %.4g %.4g, scale %.4g; \"Conserve mass\"; the "
-                  "tone of brightness %g and gamma %g (factor %.3g, offset %.3g, exponent %.3g)",
-                  centre.x, centre.y, texparams.z, brightness, gamma, tune.x, tune.y, tune.z);
+                  "fitted to the attractor: %s; \"Conserve mass\"; the tone of brightness %g and gamma %g "
+                  "(factor %.3g, offset %.3g, exponent %.3g)",
+                  framed.c_str(), brightness, gamma, tune.x, tune.y, tune.z);
     return text;
 }
