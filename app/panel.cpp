@@ -113,8 +113,6 @@ static void doubleSpinner(const char* label, double& v) {
     controls::changed = controls::changed || before;
 }
 
-// The field's map: its affine part as for Quorrin's maps, then each variation of its sum with its weight
-// and parameters (a button removes it; the last one stays), one to add, the post transform, the colour.
 // A map's affine part: the images of the unit vectors and the translation.
 static void affineControls(xForm& m) {
     using namespace controls;
@@ -126,6 +124,8 @@ static void affineControls(xForm& m) {
     floatSpinner("O.Y", m.O.y);
 }
 
+// The field's map: its affine part as for Quorrin's maps, then each variation of its sum with its weight
+// and parameters (a button removes it; the last one stays), one to add, the post transform, the colour.
 static void fieldMapControls(xForm& m) {
     using namespace controls;
     floatSpinner("Weight", m.weight);

@@ -106,14 +106,9 @@ std::string orientationText(const orientation& o) {
 // and xaos row), or nothing with a note when none of its variations is known. From another program's
 // file, a map of one of Quorrin's own variations alone (one that draws no random numbers, where
 // Quorrin's form is the field's) is made Quorrin's own map, so that it keeps the per-pixel pass.
-std::optional<xForm> readFieldXForm(const pugi::xml_node& x, const std::string& where,
-                                    const std::string& name, float weight, const float coefs[6],
-                                    bool mayBeClassic, std::vector<std::string>& notes) {
-    fieldMap f = readFieldMap(x, where, notes);
-    if (f.terms.empty()) {
-        notes.push_back(where + "no variation Quorrin has; the map is dropped");
-        return std::nullopt;
-    }
+// The field's map f as a map of the design, with the weight and coefs the design's reader checked.
+xForm designMap(const fieldMap& f, const std::string& where, const std::string& name, float weight,
+                const float coefs[6], bool mayBeClassic, std::vector<std::string>& notes) {
     xForm m = makeMap(name, weight, {coefs[0], coefs[1]}, {coefs[2], coefs[3]}, {coefs[4], coefs[5]}, 1,
                       linearVariation);
     const fieldVariation& first = fieldVariations[size_t(f.terms[0].variation)];
@@ -135,6 +130,17 @@ std::optional<xForm> readFieldXForm(const pugi::xml_node& x, const std::string& 
     if (m.opacity != 1)
         notes.push_back(where + "its opacity is kept for the file; the texture iteration draws it opaque");
     return m;
+}
+
+std::optional<xForm> readFieldXForm(const pugi::xml_node& x, const std::string& where,
+                                    const std::string& name, float weight, const float coefs[6],
+                                    bool mayBeClassic, std::vector<std::string>& notes) {
+    fieldMap f = readFieldMap(x, where, notes);
+    if (f.terms.empty()) {
+        notes.push_back(where + "no variation Quorrin has; the map is dropped");
+        return std::nullopt;
+    }
+    return designMap(f, where, name, weight, coefs, mayBeClassic, notes);
 }
 
 void readMaps(const pugi::xml_node& flame, flameRead& r) {
@@ -224,12 +230,10 @@ void readMaps(const pugi::xml_node& flame, flameRead& r) {
                                   " maps Quorrin has are dropped");
                 break;
             }
-            xForm m = makeMap(std::to_string(r.d.maps.size()), float(f.weight),
-                              {float(f.coefs[0]), float(f.coefs[1])}, {float(f.coefs[2]), float(f.coefs[3])},
-                              {0, 0}, 1, linearVariation);
-            m.color = float(f.color);
-            m.colorSpeed = float(f.colorSpeed);
-            r.d.maps.push_back(m);
+            const float coefs[6] = {
+                float(f.coefs[0]), float(f.coefs[1]), float(f.coefs[2]), float(f.coefs[3]), 0, 0};
+            r.d.maps.push_back(designMap(f, "symmetry: ", std::to_string(r.d.maps.size()), float(f.weight),
+                                         coefs, true, r.notes));
         }
     if (pugi::xml_node x = flame.child("finalxform")) {
         float coefs[6] = {1, 0, 0, 1, 0, 0};
@@ -480,10 +484,9 @@ flameRead readFlameText(const std::string& xml, const design& defaults, const st
     } else {
         r.d.hasSettings = false;
         readView(flame, r);
-        float tone[2];
-        if (parseNumbers(flame.attribute("brightness").value(), &tone[0], 1) && tone[0] > 0)
-            r.brightness = tone[0];
-        if (parseNumbers(flame.attribute("gamma").value(), &tone[1], 1) && tone[1] > 0) r.gamma = tone[1];
+        float v;
+        if (parseNumbers(flame.attribute("brightness").value(), &v, 1) && v > 0) r.brightness = v;
+        if (parseNumbers(flame.attribute("gamma").value(), &v, 1) && v > 0) r.gamma = v;
     }
     if (r.notes.size() > maxNotes) {
         size_t more = r.notes.size() - (maxNotes - 1);

@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <map>
 #include <thread>
-#include <cstdlib>
 
 // One program per list position, grown with the list, each remembering the map it was built for.
 static std::vector<GLhandleARB> programs;
@@ -131,7 +130,10 @@ struct soundMesh {
 };
 static std::vector<soundMesh> soundOf;
 
-// What the test of fieldCellIsSound finds from the images of a cell's corners and centre.
+// What the soundness test of a field map's cell finds from the images of its corners and centre: false
+// only where its image is not finite, a singularity runs through it, or it spans more than maxSpan of
+// the texture (its mass spread thin over many fragments). A fold keeps it sound: the field maps'
+// triangles carry their mass exactly.
 enum fieldCell : uint8_t {
     hopeless, // not finite, or spread far beyond maxSpan: its parts would be too
     unsound,  // its parts may be sound
@@ -167,10 +169,6 @@ static fieldCell fieldCellAt(const xForm& m, int side, int j, int k, float maxSp
     auto image = [&](double dj, double dk) { return meshImage(m, (j + dj) / side, (k + dk) / side); };
     vec2 corners[4] = {image(0, 0), image(1, 0), image(1, 1), image(0, 1)};
     return fieldCellVerdict(corners, image(0.5, 0.5), maxSpan);
-}
-
-bool fieldCellIsSound(const xForm& m, int side, int j, int k, float maxSpan) {
-    return fieldCellAt(m, side, j, k, maxSpan) == sound;
 }
 
 // The verdicts for every cell of the side x side mesh, each vertex's image taken once, rows shared out
@@ -229,7 +227,6 @@ static const soundMesh& soundCells(int i, const xForm& m, int side, float maxSpa
         s.frame = renderCount;
         s.maxSpan = maxSpan;
         s.refined.clear();
-        s.refinedStart.assign(size_t(side) * side + 1, 0);
         if (!m.isFieldMap()) {
             s.cells.resize(size_t(side) * side);
             for (int k = 0; k < side; k++)
@@ -240,6 +237,7 @@ static const soundMesh& soundCells(int i, const xForm& m, int side, float maxSpa
         std::vector<uint8_t> verdicts = fieldCellVerdicts(m, side, maxSpan);
         s.cells.assign(verdicts.size(), 0);
         s.kept.assign(verdicts.size(), 0);
+        s.refinedStart.assign(verdicts.size() + 1, 0);
         // The parts' tests cost at most 64 times the cells' own for a sum of three variations (fewer for
         // more): a map unsound nearly everywhere would otherwise take many seconds a level.
         long checks = 192L * side * side / std::max<long>(3, long(m.terms.size()));
@@ -280,21 +278,21 @@ void prepareForwardMaps() {
 // no finer than the level's texels (but always 64 a side, which costs next to nothing): their frames
 // spend the triangle budget where the picture's detail is, at the top level. Quorrin's own maps draw
 // every level at the one side, as they always have.
-static int sideAtLevel(int side, int k) {
-    bool field =
-        std::any_of(xFormList.begin(), xFormList.end(), [](const xForm& m) { return m.isFieldMap(); });
-    return field ? std::min(side, std::max(1 << k, 64)) : side;
+static int sideAtLevel(int side, int k, bool fieldMaps) {
+    return fieldMaps ? std::min(side, std::max(1 << k, 64)) : side;
 }
 
 int forwardMeshSide(int level) {
     int forwardMaps = 0;
     for (const xForm& m : xFormList) forwardMaps += m.hasInverse() ? 0 : m.realisationCount();
+    const bool fieldMaps =
+        std::any_of(xFormList.begin(), xFormList.end(), [](const xForm& m) { return m.isFieldMap(); });
     const double budget = forwardTriangleBudget;
     auto triangles = [&](int side) {
         double total = 0;
         for (int k = firstLevel; k <= lastLevel; k++) {
             int passes = k == firstLevel ? firstLevelIterations(iterPerLevel) : iterPerLevel;
-            double n = sideAtLevel(side, k);
+            double n = sideAtLevel(side, k, fieldMaps);
             total += std::max(passes, 1) * n * n * 2.0 * std::max(forwardMaps, 1);
         }
         return total;
@@ -313,7 +311,7 @@ int forwardMeshSide(int level) {
                     "%.0f million triangles\n",
                     lo, lo, vertexCount, vertexCount, budget / 1e6);
     reported = lo < vertexCount ? lo : 0;
-    return sideAtLevel(lo, std::clamp(level, firstLevel, lastLevel));
+    return sideAtLevel(lo, std::clamp(level, firstLevel, lastLevel), fieldMaps);
 }
 
 int forwardMeshSide() { return forwardMeshSide(lastLevel); }
@@ -332,7 +330,7 @@ std::string forwardVertexText(const xForm& m) {
 // by its own source area over its image's area (from the texture coordinates' screen derivatives, which
 // are constant over a triangle), so that a triangle over a fold (a sum of variations folds where any of
 // them is singular, and its brightest lines are those folds) keeps its mass; cells over a singularity
-// are still left out (fieldCellIsSound). A sliver whose image is 10^4 times smaller than its source
+// are still left out (fieldCellVerdict). A sliver whose image is 10^4 times smaller than its source
 // (the factor grows without bound as a triangle's image goes flat) adds nothing, and neither does a
 // fragment that is not a finite number: in floats the GLSL map can overflow where the CPU's doubles
 // found the cell sound (cosh of a large argument), and one such texel spreads to the whole picture.

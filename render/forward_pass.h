@@ -30,10 +30,6 @@ std::vector<unsigned> stripTriangles(int n, const std::vector<unsigned char>& ce
 // its centre's area factor predicts, without a fold: false when a fold or a singularity of the map
 // runs through it, or its image is not finite.
 bool cellImageIsSound(const xForm& m, int side, int j, int k);
-// The same for a field's map, whose triangles carry their mass exactly (a fold keeps it): false only
-// where the cell's image is not finite, a singularity runs through it, or it spans more than maxSpan of
-// the texture (its mass spread thin over many fragments).
-bool fieldCellIsSound(const xForm& m, int side, int j, int k, float maxSpan);
 
 // Per list position, for a field's map in the conserving iteration: the share of the cells holding
 // density at the last level that its forward mesh left out (where it could not be drawn soundly),

@@ -24,16 +24,8 @@ std::string xForm::uniformDeclaration() const {
 // none). The area factor by central differences, as xForm::getArea takes it.
 static std::string fieldMapCode(const xForm& m) {
     const std::string& n = m.name;
-    int values = 6, draws = drawsOf(m.terms);
-    for (const fieldTerm& t : m.terms) values += 1 + int(fieldVariations[size_t(t.variation)].params.size());
-    std::string code =
-        m.uniformDeclaration() + "uniform float ft" + n + "[" + std::to_string(values) + "];\n";
-    if (draws) code += "uniform float fd" + n + "[" + std::to_string(draws) + "];\n";
-    code += fieldGlslHelpers;
-    code += "vec2 applyMap" + n + "(vec2 q) {\n\tfloat ca=xf" + n + "[0].x, cb=xf" + n + "[0].y, cc=xf" + n +
-            "[1].x, cd=xf" + n + "[1].y, ce=xf" + n + "[2].x, cf=xf" + n + "[2].y;\n\tvec2 t=xf" + n +
-            "[0]*q.x+xf" + n + "[1]*q.y+xf" + n + "[2];\n\tvec2 fieldSum=vec2(0.0);\n";
-    // The values in term order; the draws with pre_blur's terms first, as applyFieldTerms draws them.
+    // The values in term order, the post transform's six after them; the draws with pre_blur's terms
+    // first, as applyFieldTerms draws them.
     std::vector<int> valueAt, drawAt(m.terms.size());
     int value = 0, draw = 0;
     for (const fieldTerm& t : m.terms) {
@@ -47,6 +39,13 @@ static std::string fieldMapCode(const xForm& m) {
             drawAt[j] = draw;
             draw += v.draws;
         }
+    std::string code =
+        m.uniformDeclaration() + "uniform float ft" + n + "[" + std::to_string(value + 6) + "];\n";
+    if (draw) code += "uniform float fd" + n + "[" + std::to_string(draw) + "];\n";
+    code += fieldGlslHelpers;
+    code += "vec2 applyMap" + n + "(vec2 q) {\n\tfloat ca=xf" + n + "[0].x, cb=xf" + n + "[0].y, cc=xf" + n +
+            "[1].x, cd=xf" + n + "[1].y, ce=xf" + n + "[2].x, cf=xf" + n + "[2].y;\n\tvec2 t=xf" + n +
+            "[0]*q.x+xf" + n + "[1]*q.y+xf" + n + "[2];\n\tvec2 fieldSum=vec2(0.0);\n";
     for (bool pre : {true, false})
         for (size_t j = 0; j < m.terms.size(); j++) {
             const fieldVariation& v = fieldVariations[size_t(m.terms[j].variation)];
