@@ -22,6 +22,7 @@
 #include <GL/glew.h>
 #include <GL/freeglut.h>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -59,24 +60,88 @@ static void followPanel(int t) {
     }
 }
 
-// The last texture the frame loop iterated, kept while nothing it depends on has changed and nobody
-// else (the tuner, the benchmark) has rendered since.
-static GLuint iterateIfChanged() {
+// The window's texture iteration. A run longer than a slice of a frame goes on over the next frames, so
+// the window keeps answering (input is taken between the frames, so between passes); an edit begins it
+// again, and the stale run is dropped. Until it is done the window shows the last complete picture while
+// the run has not written over it, then the run's latest pass.
+double iterationSlice = 0.3;
+static iterationRun windowRun;
+static double runSeconds = 0;
+
+struct shownPicture {
+    GLuint texture = 0;
+    bool complete = false;
+};
+
+static shownPicture iterateIfChanged(bool wholeRun) {
     static design lastInputs;
-    static GLuint lastTexture = 0;
-    static unsigned lastRender = 0;
+    static GLuint lastTexture = 0; // the last complete picture, and whether it is still intact
+    static int lastTextureLevel = 0;
+    static bool lastConserving = false, lastIntact = false;
     design now = currentDesign();
-    if (renderCount != lastRender || !sameIteration(now, lastInputs)) {
-        lastTexture = renderIfs();
-        lastRender = renderCount;
+    if (windowRun.renderNumber != renderCount) lastIntact = false; // somebody else drew into the levels
+    if (windowRun.renderNumber != renderCount || !sameIteration(now, lastInputs)) {
+        beginIteration(windowRun);
         lastInputs = std::move(now);
-        static std::vector<std::string> told;
-        std::vector<std::string> notes = leftOutNotes();
-        if (notes != told)
-            for (const std::string& note : notes) std::printf("The texture iteration: %s\n", note.c_str());
-        told = std::move(notes);
+        runSeconds = 0;
     }
-    return lastTexture;
+    if (!windowRun.done) {
+        auto start = std::chrono::steady_clock::now();
+        double spent = 0;
+        do {
+            stepIteration(windowRun);
+            spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        } while (!windowRun.done && (wholeRun || spent < iterationSlice));
+        runSeconds += spent;
+        if (windowRun.level >= lastTextureLevel) lastIntact = false;
+        if (windowRun.done) {
+            lastTexture = windowRun.result;
+            lastTextureLevel = lastLevel;
+            lastConserving = conserveMass;
+            lastIntact = lastTexture != 0;
+            static std::vector<std::string> told;
+            std::vector<std::string> notes = leftOutNotes();
+            if (notes != told)
+                for (const std::string& note : notes)
+                    std::printf("The texture iteration: %s\n", note.c_str());
+            told = std::move(notes);
+        } else {
+            glutPostRedisplay(); // the next pass
+        }
+    }
+    if (windowRun.done) return {windowRun.result, true};
+    if (lastIntact && lastConserving == bool(conserveMass)) return {lastTexture, false};
+    return {iterationPreview(windowRun), false};
+}
+
+std::string iterationProgress() {
+    if (windowRun.done) return "";
+    char line[160];
+    std::snprintf(line, sizeof line, "drawing the new design: level %d of %d..%d, pass %d of %d, %.1f s",
+                  std::min(windowRun.level, lastLevel), firstLevel, lastLevel, windowRun.passesDone + 1,
+                  windowRun.passesTotal, runSeconds);
+    return line;
+}
+
+// The sign of work over the picture: a bar along its bottom edge as far as the run has come.
+static void drawProgressBar(int width, int height) {
+    if (windowRun.done || windowRun.passesTotal <= 0) return;
+    float done = float(windowRun.passesDone) / float(windowRun.passesTotal);
+    glViewport(0, 0, width, height);
+    glUseProgramObjectARB(0);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, width, 0, height, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glColor4f(0.2f, 0.6f, 1.0f, 0.8f);
+    glRectf(0, 0, done * float(width), 4);
+    glColor4f(1, 1, 1, 1);
+    glDisable(GL_BLEND);
 }
 
 static bool stopRequested = false;
@@ -228,16 +293,29 @@ void displayFrame() {
     }
     if (tuning && !tuneRequested) stopTuning();
     if (tuning && tuneRequested) {
-        stepTuning(0.25);
+        stepTuning(0.1);
         if (!tuningState().running) tuneRequested = 0; // the run is complete
         glutPostRedisplay();
         refreshPanel();
     }
 
-    GLuint T = iterateIfChanged();
+    // A tuning run's frames show its best settings' whole picture, as its evaluations draw them.
+    shownPicture shown = iterateIfChanged(tuningState().running);
+    GLuint T = shown.texture;
+    {
+        static bool waiting = false; // the pointer says so too while a run goes over frames
+        if (waiting != !shown.complete) {
+            waiting = !shown.complete;
+            glutSetCursor(waiting ? GLUT_CURSOR_WAIT : GLUT_CURSOR_INHERIT);
+            refreshPanel();
+        } else if (waiting) {
+            refreshPanel();
+        }
+    }
+    // Pictures are saved and measured once complete: "Save Image" stays ticked until then.
     rgbPicture savedTexture;
-    bool savingImage = saveImage && readSavedTexture(T, savedTexture);
-    if (saveImage) {
+    bool savingImage = shown.complete && saveImage && readSavedTexture(T, savedTexture);
+    if (saveImage && shown.complete) {
         saveImage = 0;
         panelNeedsRefresh = true;
     }
@@ -245,7 +323,7 @@ void displayFrame() {
     bool measured = false; // the output target holds this frame's picture at the reference's size
     // While a tuning run goes on, its own evaluations are the SNR lines: the console shows the run's
     // lines as a run in one piece prints them.
-    if (saveSnr && !tuningState().running) {
+    if (saveSnr && !tuningState().running && shown.complete) {
         if (referenceAvailable()) {
             showSnr(measureSnr(T));
             measured = true;
@@ -285,6 +363,7 @@ void displayFrame() {
         } else {
             drawFinalOutput(T, width, height);
         }
+        drawProgressBar(width, height);
         glutSwapBuffers();
     }
     glFinish();

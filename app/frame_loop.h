@@ -1,9 +1,18 @@
 #pragma once
 #include "ifs/xform.h"
+#include <string>
 #include <vector>
 
 // The display callback: one frame of preset switch, panel and animation, render, measure, save, show.
 void displayFrame();
+
+// Seconds of the texture iteration's passes a frame draws before it shows the picture and takes input;
+// a longer run goes on in the next frames (0.3 s: shorter runs finish within their frame).
+extern double iterationSlice;
+
+// While the texture iteration of a new design goes on over frames, where it is ("drawing the new
+// design: level 9 of 4..11, pass 20 of 31, 1.2 s"); empty when the picture is complete.
+std::string iterationProgress();
 
 // ESC: the next frame, outside any evaluation, stops a tuning run, or with none running ends the program.
 void requestStop();

@@ -184,6 +184,8 @@ static void drawControls() {
         ImGui::TextWrapped("tuning: %d evaluations, searching %s; best %.2f dB (%.2f at the start)",
                            tp.evaluations, tp.coordinate >= 0 ? tunedSettingLabel(tp.coordinate) : "-",
                            tp.bestSnr, tp.startSnr);
+    std::string drawing = iterationProgress();
+    if (!drawing.empty()) ImGui::TextWrapped("%s", drawing.c_str());
     checkbox("Save Image", saveImage);
     checkbox("Save SNR", saveSnr);
     if (rollout("Rendering")) {

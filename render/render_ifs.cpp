@@ -151,19 +151,12 @@ static void applyOperator(GLuint source) {
 
 unsigned renderCount = 0;
 
-GLuint renderIfs() {
-    renderCount++;
-    texparams.w = 1 / texparams.z;
-    forgetMapImages();
-    reachCarried = false;
-    leftOutOf.clear();
+// The GL state every pass of the iteration draws with; the caller's frames may change it between passes.
+static void enterIterationState() {
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-
-    if (!levelTextures[0][0]) glGenTextures(2 * levelCount, &levelTextures[0][0]);
-    if (!iterationFramebuffer) glGenFramebuffersEXT(1, &iterationFramebuffer);
     glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, iterationFramebuffer);
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE);
@@ -172,34 +165,28 @@ GLuint renderIfs() {
     glScalef(1, 1, 0.01f);
     glScalef(2, 2, 1);
     glTranslatef(-0.5f, -0.5f, 0);
+}
 
-    GLuint source = 0;
-    for (int k = firstLevel; k <= lastLevel; k++) {
-        defineLevel(k);
-        GLuint target = levelTextures[k][0];
-        if (k == firstLevel) source = levelTextures[k][1];
-        const int iterations = k == firstLevel ? firstLevelIterations(iterPerLevel) : iterPerLevel;
-        for (int i = 0; i < iterations; i++) {
-            glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, target, 0);
-            GLenum status = glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT);
-            if (status != GL_FRAMEBUFFER_COMPLETE_EXT) reportFramebufferStatus(status);
-            glDisable(GL_DEPTH_TEST);
-            glViewport(0, 0, 1 << k, 1 << k);
-            if (i == 0 && k == firstLevel)
-                drawSeed();
-            else
-                applyOperator(source);
-            std::swap(source, target);
-            massCorrection = {1, 1, 1, 1};
-            // The first iteration of a higher level read the level below; its partner is the other texture.
-            if (i == 0 && k != firstLevel) target = levelTextures[k][1];
-        }
-        if (conserveMass && k < lastLevel) {
-            glBindTexture(GL_TEXTURE_2D, source);
-            glGenerateMipmapEXT(GL_TEXTURE_2D);
-            massCorrection = massScaleOf(source, k);
-        }
-    }
+void beginIteration(iterationRun& run) {
+    renderCount++;
+    texparams.w = 1 / texparams.z;
+    forgetMapImages();
+    reachCarried = false;
+    leftOutOf.clear();
+    if (!levelTextures[0][0]) glGenTextures(2 * levelCount, &levelTextures[0][0]);
+    if (!iterationFramebuffer) glGenFramebuffersEXT(1, &iterationFramebuffer);
+    run = iterationRun{};
+    run.level = firstLevel;
+    run.done = firstLevel > lastLevel;
+    for (int k = firstLevel; k <= lastLevel; k++)
+        run.passesTotal += std::max(0, k == firstLevel ? firstLevelIterations(iterPerLevel) : iterPerLevel);
+    run.result = run.done ? 0 : levelTextures[firstLevel][1];
+    run.renderNumber = renderCount;
+}
+
+// After the last pass: the final map, the mipmaps of what is shown and its mass.
+static void finishIteration(iterationRun& run) {
+    GLuint source = run.source;
     // The final map moves the plotted points, not the orbit: it is applied once, to the converged
     // density, into the last level's other texture.
     if (hasFinalMap && source && lastLevel >= firstLevel && iterPerLevel > 0) {
@@ -224,8 +211,69 @@ GLuint renderIfs() {
         glGenerateMipmapEXT(GL_TEXTURE_2D);
     }
     shownMassScale = conserveMass && source ? massScaleOf(source, lastLevel) : vec4{1, 1, 1, 1};
+    if (source) run.result = source;
+    run.done = true;
+}
+
+bool stepIteration(iterationRun& run) {
+    if (run.done) return true;
+    enterIterationState();
+    const int k = run.level;
+    const int iterations = k == firstLevel ? firstLevelIterations(iterPerLevel) : iterPerLevel;
+    if (run.pass == 0) {
+        defineLevel(k);
+        run.target = levelTextures[k][0];
+        if (k == firstLevel) run.source = levelTextures[k][1];
+    }
+    if (run.pass < iterations) {
+        glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, run.target, 0);
+        GLenum status = glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT);
+        if (status != GL_FRAMEBUFFER_COMPLETE_EXT) reportFramebufferStatus(status);
+        glDisable(GL_DEPTH_TEST);
+        glViewport(0, 0, 1 << k, 1 << k);
+        if (run.pass == 0 && k == firstLevel)
+            drawSeed();
+        else
+            applyOperator(run.source);
+        std::swap(run.source, run.target);
+        massCorrection = {1, 1, 1, 1};
+        // The first iteration of a higher level read the level below; its partner is the other texture.
+        if (run.pass == 0 && k != firstLevel) run.target = levelTextures[k][1];
+        run.pass++;
+        run.passesDone++;
+    }
+    if (run.pass >= iterations) {
+        if (conserveMass && k < lastLevel) {
+            glBindTexture(GL_TEXTURE_2D, run.source);
+            glGenerateMipmapEXT(GL_TEXTURE_2D);
+            massCorrection = massScaleOf(run.source, k);
+        }
+        run.level++;
+        run.pass = 0;
+        if (run.level > lastLevel) finishIteration(run);
+    }
     glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
-    return source;
+    return run.done;
+}
+
+GLuint iterationPreview(const iterationRun& run) {
+    if (run.done) return run.result;
+    if (!run.source || run.passesDone == 0) return 0;
+    glBindTexture(GL_TEXTURE_2D, run.source);
+    glGenerateMipmapEXT(GL_TEXTURE_2D);
+    // The level the source was drawn at: the one in progress, or the one just finished.
+    int drawnAt = run.pass > 0 ? run.level : run.level - 1;
+    shownMassScale = conserveMass ? massScaleOf(run.source, drawnAt) : vec4{1, 1, 1, 1};
+    return run.source;
+}
+
+GLuint renderIfs() {
+    iterationRun run;
+    beginIteration(run);
+    while (!stepIteration(run)) {
+    }
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    return run.result;
 }
 
 std::vector<unsigned char> levelTextureRgb(GLuint texture, int level) {

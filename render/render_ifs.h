@@ -13,6 +13,26 @@ extern GLuint levelTextures[levelCount][2];
 // never-drawn levelTextures[firstLevel][1] when iterPerLevel <= 0. Framebuffer 0 is bound on return.
 GLuint renderIfs();
 
+// One run of the iteration taken a pass at a time, so that a window can draw and take input between
+// passes of a long one. Only one run goes on at a time: any renderIfs or beginIteration call makes an
+// unfinished run stale (renderNumber is then no longer renderCount), and it must begin again.
+struct iterationRun {
+    int level = 0, pass = 0; // the next pass: pass `pass` of level `level`
+    int passesDone = 0, passesTotal = 0;
+    GLuint source = 0, target = 0;
+    GLuint result = 0; // what renderIfs returns, once done
+    bool done = true;
+    unsigned renderNumber = 0;
+};
+
+void beginIteration(iterationRun& run);
+// Draws the next pass (the last one finishes the run as renderIfs does); true once the run is done.
+// Framebuffer 0 is bound on return.
+bool stepIteration(iterationRun& run);
+// The texture of the run's last pass, ready to be shown (mipmaps and mass scale); the result once done,
+// 0 before the first pass.
+GLuint iterationPreview(const iterationRun& run);
+
 // The number of renderIfs calls so far: a texture it returned still holds that result only while this
 // has not changed.
 extern unsigned renderCount;
