@@ -19,6 +19,7 @@
 #include "render/forward_pass.h"
 #include "render/render_ifs.h"
 #include "render/render_target.h"
+#include "shaders/program.h"
 #include <GL/glew.h>
 #include <GL/freeglut.h>
 #include <algorithm>
@@ -68,6 +69,15 @@ double iterationSlice = 0.3;
 static iterationRun windowRun;
 static double runSeconds = 0;
 
+// The last design whose iteration completed: what the window goes back to when a design's GLSL fails
+// to build.
+static struct {
+    bool has = false;
+    design inputs;
+    int preset = 0;
+    bool opened = false;
+} lastBuilt;
+
 struct shownPicture {
     GLuint texture = 0;
     bool complete = false;
@@ -95,6 +105,7 @@ static shownPicture iterateIfChanged(bool wholeRun) {
         runSeconds += spent;
         if (windowRun.level >= lastTextureLevel) lastIntact = false;
         if (windowRun.done) {
+            lastBuilt = {true, lastInputs, presetIndex, openedDesignShown};
             lastTexture = windowRun.result;
             lastTextureLevel = lastLevel;
             lastConserving = conserveMass;
@@ -264,7 +275,7 @@ static void showSnr(double snr) {
     lastMadeFor = madeFor;
 }
 
-void displayFrame() {
+static void drawFrame() {
     glFinish();
     int t = glutGet(GLUT_ELAPSED_TIME);
     serveStopRequest();
@@ -379,4 +390,46 @@ void displayFrame() {
     int ms = glutGet(GLUT_ELAPSED_TIME) - t;
     std::printf("%d msec/frame; %.2f fps\n", ms, 1000.0 / ms);
     std::fflush(stdout);
+}
+
+static std::string firstLine(const std::string& text) {
+    size_t start = text.find_first_not_of(" \n");
+    if (start == std::string::npos) return "no log";
+    return text.substr(start, text.find('\n', start) - start);
+}
+
+// A design whose GLSL the driver refuses: the window says so and goes back to the last design that
+// built. With none to go back to, or when that one failed too, it cannot carry on and ends with status 1
+// (the source and the driver's log are on the console already).
+void carryOnAfterFailedBuild(const shaderBuildError& failure) {
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    glUseProgramObjectARB(0);
+    design now = currentDesign();
+    if (!lastBuilt.has || (sameIteration(now, lastBuilt.inputs) &&
+                           sameSettings(now.settings, lastBuilt.inputs.settings, true))) {
+        errorLine("The window cannot carry on: no design it can draw is left (%s)\n",
+                  firstLine(failure.what()).c_str());
+        std::exit(1);
+    }
+    rendering = lastBuilt.inputs.settings;
+    hasFinalMap = lastBuilt.inputs.hasFinal;
+    finalMap = lastBuilt.inputs.finalMap;
+    presetIndex = lastPresetIndex = lastBuilt.preset;
+    openedDesignShown = lastBuilt.opened;
+    copyListToPanel(lastBuilt.inputs.maps);
+    xFormList = lastBuilt.inputs.maps;
+    panelStatus = "The driver could not build this design's GLSL (" + firstLine(failure.what()) +
+                  "; the source and its log are on the console), so the last design it built is back.";
+    std::printf("%s\n", panelStatus.c_str());
+    panelNeedsRefresh = true;
+    refreshPanel();
+    glutPostRedisplay();
+}
+
+void displayFrame() {
+    try {
+        drawFrame();
+    } catch (const shaderBuildError& failure) {
+        carryOnAfterFailedBuild(failure);
+    }
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "ifs/xform.h"
+#include "shaders/program.h"
 #include <string>
 #include <vector>
 
@@ -13,6 +14,10 @@ extern double iterationSlice;
 // While the texture iteration of a new design goes on over frames, where it is ("drawing the new
 // design: level 9 of 4..11, pass 20 of 31, 1.2 s"); empty when the picture is complete.
 std::string iterationProgress();
+
+// What a frame does when the driver cannot build the design's GLSL: the window says so on the panel and
+// the console and goes back to the last design whose iteration completed; with none it ends (status 1).
+void carryOnAfterFailedBuild(const shaderBuildError& failure);
 
 // ESC: the next frame, outside any evaluation, stops a tuning run, or with none running ends the program.
 void requestStop();

@@ -9,6 +9,7 @@
 #include "app/window.h"
 #include "ifs/ifs_list.h"
 #include "ifs/presets.h"
+#include "shaders/program.h"
 #include <GL/glew.h>
 #include <GL/freeglut.h>
 #include <cstdio>
@@ -47,6 +48,7 @@ int main(int argc, char** argv) {
     }
 
     if (options.bench) runBenchmark();
+    shaderFailuresEndTheProcess = false; // the window's frames go back to the last design that built
     glutMainLoop();
     return 0;
 }

@@ -451,10 +451,11 @@ std::vector<std::string> leftOutNotes() {
 // The program for m, built again when the map's text or the iteration changed.
 static GLhandleARB programFor(GLhandleARB& program, xForm& builtFor, int& builtStorage, const xForm& m) {
     if (!program || !sameShaderText(builtFor, m) || builtStorage != conserveMass) {
+        GLhandleARB built = buildForwardProgram(m); // a failed build leaves the cache as it was
+        if (program) glDeleteObjectARB(program);
+        program = built;
         builtFor = m;
         builtStorage = conserveMass;
-        if (program) glDeleteObjectARB(program);
-        program = buildForwardProgram(m);
     }
     return program;
 }

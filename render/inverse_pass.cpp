@@ -72,10 +72,11 @@ static GLhandleARB buildInverseProgram() {
 
 void renderInverseMaps() {
     if (!cachedProgram || !sameStructure(xFormList, cachedList) || cachedStorage != conserveMass) {
+        GLhandleARB built = buildInverseProgram(); // a failed build leaves the cache as it was
+        if (cachedProgram) glDeleteObjectARB(cachedProgram);
+        cachedProgram = built;
         cachedList = xFormList;
         cachedStorage = conserveMass;
-        if (cachedProgram) glDeleteObjectARB(cachedProgram);
-        cachedProgram = buildInverseProgram();
     }
     GLhandleARB program = cachedProgram;
     glUseProgramObjectARB(program);

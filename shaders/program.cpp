@@ -6,20 +6,28 @@
 #include <cstdlib>
 #include <unistd.h>
 
+bool shaderFailuresEndTheProcess = true;
+
 GLhandleARB buildProgram(const char* vertexSource, const char* fragmentSource) {
     if (!glUseProgramObjectARB) {
         errorLine("Error!  OpenGL hardware or software too old--no GLSL!\n");
         std::exit(1);
     }
-    GLhandleARB program = glCreateProgramObjectARB();
-    GLhandleARB vertex = compileShader(GL_VERTEX_SHADER_ARB, vertexSource);
-    GLhandleARB fragment = compileShader(GL_FRAGMENT_SHADER_ARB, fragmentSource);
-    glAttachObjectARB(program, vertex);
-    glAttachObjectARB(program, fragment);
-    glLinkProgramARB(program);
-    checkBuildStatus(program, GL_OBJECT_LINK_STATUS_ARB,
-                     "linking vertex shader " + forMesa(vertexSource) + " and fragment shader " +
-                         forMesa(fragmentSource));
+    GLhandleARB program = glCreateProgramObjectARB(), vertex = 0, fragment = 0;
+    try {
+        vertex = compileShader(GL_VERTEX_SHADER_ARB, vertexSource);
+        fragment = compileShader(GL_FRAGMENT_SHADER_ARB, fragmentSource);
+        glAttachObjectARB(program, vertex);
+        glAttachObjectARB(program, fragment);
+        glLinkProgramARB(program);
+        checkBuildStatus(program, GL_OBJECT_LINK_STATUS_ARB,
+                         "linking vertex shader " + forMesa(vertexSource) + " and fragment shader " +
+                             forMesa(fragmentSource));
+    } catch (const shaderBuildError&) {
+        for (GLhandleARB object : {vertex, fragment, program})
+            if (object) glDeleteObjectARB(object);
+        throw;
+    }
     glDeleteObjectARB(vertex);
     glDeleteObjectARB(fragment);
     return program;
@@ -31,7 +39,12 @@ GLhandleARB compileShader(GLenum kind, const char* source) {
     const GLcharARB* text = compiled.c_str();
     glShaderSourceARB(shader, 1, &text, nullptr);
     glCompileShaderARB(shader);
-    checkBuildStatus(shader, GL_OBJECT_COMPILE_STATUS_ARB, compiled);
+    try {
+        checkBuildStatus(shader, GL_OBJECT_COMPILE_STATUS_ARB, compiled);
+    } catch (const shaderBuildError&) {
+        glDeleteObjectARB(shader);
+        throw;
+    }
     return shader;
 }
 
@@ -44,7 +57,10 @@ void checkBuildStatus(GLhandleARB object, GLenum statusQuery, const std::string&
     log[0] = 0;
     glGetInfoLogARB(object, sizeof(log) - 1, &length, log);
     log[sizeof(log) - 1] = 0;
-    fatalErrorPause("ERROR - Could not build GLSL shader: " + description + "\n\nERROR LOG:\n" + log);
+    std::string report = "ERROR - Could not build GLSL shader: " + description + "\n\nERROR LOG:\n" + log;
+    if (shaderFailuresEndTheProcess) fatalErrorPause(report);
+    errorLine("%s\n", report.c_str());
+    throw shaderBuildError(log);
 }
 
 void fatalErrorPause(const std::string& message) {

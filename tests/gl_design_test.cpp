@@ -2,6 +2,7 @@
 // reopened is the same design.
 #include "app/design_files.h"
 #include "app/frame_loop.h"
+#include "app/panel.h"
 #include "app/undo.h"
 #include "app/settings.h"
 #include "ifs/ifs_list.h"
@@ -150,4 +151,30 @@ TEST_F(Designs, UndoAndRedoOfFinishedEdits) {
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(xFormList.size(), 2u);
     conserveMass = 0;
+}
+
+// A design whose GLSL fails to build (no design of Quorrin's does on Mesa, so the frame's handler is
+// called as the frame calls it): the last design that built comes back, with the reason on the panel.
+TEST_F(Designs, AFailedBuildBringsBackTheLastDesignThatBuilt) {
+    presetIndex = 3;
+    testing::internal::CaptureStdout();
+    displayFrame();
+    std::vector<xForm> built = xFormList;
+    const float builtExposure = exposure;
+    presetIndex = 4; // as the next frame begins it: the preset in the slots, then its build fails
+    xFormList = buildPreset();
+    copyListToPanel(xFormList);
+    exposure = builtExposure * 2;
+    carryOnAfterFailedBuild(shaderBuildError("0:12(3): error: syntax error\nmore of the log"));
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(presetIndex, 3);
+    EXPECT_EQ(exposure, builtExposure);
+    ASSERT_EQ(xFormList.size(), built.size());
+    for (size_t i = 0; i < built.size(); i++) EXPECT_TRUE(sameShaderText(xFormList[i], built[i])) << i;
+    EXPECT_EQ(listFromPanel().size(), built.size()) << "the panel's slots still hold the failed design";
+    const std::string said =
+        "The driver could not build this design's GLSL (0:12(3): error: syntax error; the "
+        "source and its log are on the console), so the last design it built is back.";
+    EXPECT_EQ(panelStatus, said);
+    EXPECT_NE(out.find(said), std::string::npos) << out;
 }

@@ -59,3 +59,20 @@ TEST(BuildProgramDeathTest, LinkFailureNamesBothSources) {
         "ERROR - Could not build GLSL shader: linking vertex shader (.|\n)*helper\\(\\);"
         "(.|\n)* and fragment shader (.|\n)*ERROR LOG:\n");
 }
+
+// The window's way: the same report, then an exception it can carry on from, and GL still usable.
+TEST_F(BuildProgram, AFailureThrowsWhereTheProcessCarriesOn) {
+    shaderFailuresEndTheProcess = false;
+    testing::internal::CaptureStdout();
+    try {
+        buildProgram(vertex, "void main(void) { this is not glsl; }");
+        ADD_FAILURE() << "no exception";
+    } catch (const shaderBuildError& failure) {
+        EXPECT_NE(std::string(failure.what()), "") << "the driver's log";
+    }
+    std::string report = testing::internal::GetCapturedStdout();
+    shaderFailuresEndTheProcess = true;
+    EXPECT_NE(report.find("ERROR - Could not build GLSL shader: #version 120"), std::string::npos) << report;
+    EXPECT_NE(report.find("ERROR LOG:"), std::string::npos);
+    EXPECT_NE(buildProgram(vertex, "void main(void) { gl_FragColor = vec4(1.0); }"), 0u);
+}
