@@ -100,6 +100,7 @@ static shownPicture iterateIfChanged(bool wholeRun) {
         double spent = 0;
         do {
             stepIteration(windowRun);
+            if (!wholeRun) glFinish(); // the GPU's time, not the time to queue its commands
             spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         } while (!windowRun.done && (wholeRun || spent < iterationSlice));
         runSeconds += spent;

@@ -276,6 +276,27 @@ int main(int argc, char** argv) {
         },
         runs);
     std::printf("(for the camera-only row the limit is one final output and the swap)\n");
+
+    // An edit of preset 5 (its top-level passes take a second or more on few cores) until its picture
+    // is complete: drawn over frames that take input between bands of passes, against one frame.
+    presetIndex = 5;
+    quietly([] { displayFrame(); });
+    double longest = 0;
+    auto editUntilComplete = [&](double slice) {
+        iterationSlice = slice;
+        panelMaps[0].weight = panelMaps[0].weight == 1.0f ? 1.0001f : 1.0f;
+        quietly([&] {
+            do {
+                timing t = timed(displayFrame);
+                if (slice < 1) longest = std::max(longest, t.wallMs);
+            } while (!iterationProgress().empty());
+        });
+    };
+    compare(
+        "preset 5 edit over frames", [&] { editUntilComplete(0.3); }, [&] { editUntilComplete(1e30); }, runs);
+    std::printf("(the limit is the same edit drawn in one frame; the longest frame over frames %.0f ms)\n",
+                longest);
+    iterationSlice = 0.3;
     if (scheduleStep) benchSchedule(scheduleStep);
     return 0;
 }

@@ -94,19 +94,17 @@ unsigned long long inverseTexelsSkipped = 0;
 static std::vector<uint8_t> carriedReach;
 static bool reachCarried = false;
 
-// The inverse maps over the box they can light, on a target cleared to what the full pass writes
-// elsewhere (a bias lights every texel, so it keeps the full pass).
-static void renderRestrictedInverseMaps() {
-    GLint viewport[4], sourceSize = 0;
-    glGetIntegerv(GL_VIEWPORT, viewport);
+// The box of the target that this pass's inverse maps can light; the rest of the target is cleared to
+// what the full pass writes there (a bias lights every texel, so it keeps the full pass).
+static texelBox inverseBoxOfPass(int size) {
+    GLint sourceSize = 0;
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &sourceSize);
-    const int size = viewport[2];
+    const texelBox whole{0, 0, size, size};
     // Below 128 x 128 the whole pass costs less than finding its box (the cells' images, and at times
     // a read-back of the lit cells that stalls the pipeline).
     if (!restrictInversePasses || bias != 0 || size < 128) {
         reachCarried = false;
-        renderInverseMaps();
-        return;
+        return whole;
     }
     iterationReach r = reachOf(
         reachCarried ? widenedForSampling(carriedReach, sourceSize) : occupiedCells(reachCells), size);
@@ -115,38 +113,60 @@ static void renderRestrictedInverseMaps() {
     reachCarried = r.bounded && std::all_of(xFormList.begin(), xFormList.end(),
                                             [](const xForm& m) { return m.hasInverse(); });
     carriedReach = std::move(r.cells);
-    texelBox box = r.bounded ? r.box : texelBox{0, 0, size, size};
-    if (box.x0 == 0 && box.y0 == 0 && box.x1 == size && box.y1 == size) {
-        renderInverseMaps();
-        return;
-    }
+    texelBox box = r.bounded ? r.box : whole;
+    if (box.x0 == 0 && box.y0 == 0 && box.x1 == size && box.y1 == size) return whole;
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
     inverseTexelsSkipped +=
         (unsigned long long)size * size - (unsigned long long)(box.x1 - box.x0) * (box.y1 - box.y0);
-    if (box.x1 <= box.x0 || box.y1 <= box.y0) return;
+    return box;
+}
+
+// The inverse maps over rows y0 to y1 of the box: each texel is drawn alone, so bands draw the same
+// bytes as the whole box at once.
+static void renderInverseBand(const texelBox& box, int size, int y0, int y1) {
+    if (box.x0 == 0 && box.y0 == 0 && box.x1 == size && box.y1 == size && y0 == 0 && y1 == size) {
+        renderInverseMaps();
+        return;
+    }
+    y0 = std::max(y0, box.y0);
+    y1 = std::min(y1, box.y1);
+    if (box.x1 <= box.x0 || y1 <= y0) return;
     glEnable(GL_SCISSOR_TEST);
-    glScissor(box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);
+    glScissor(box.x0, y0, box.x1 - box.x0, y1 - y0);
     renderInverseMaps();
     glDisable(GL_SCISSOR_TEST);
 }
 
-static void applyOperator(GLuint source) {
+// A pass over a large target is drawn in bands of 256 rows, so that one pass of a map with many
+// preimages (a second or more on few cores) does not hold the window for all of its length.
+static int bandsOfPass(int size) { return perVertex || size < 512 ? 1 : size / 256; }
+
+static texelBox passBox; // the box of the pass in progress (one run at a time)
+
+// Band `band` of the operator's pass from source into the bound target; the forward maps come with the
+// last band. True once the pass is complete.
+static bool applyOperatorBand(GLuint source, int size, int band) {
     glBindTexture(GL_TEXTURE_2D, source);
     setIterationSampling();
     glEnable(GL_TEXTURE_2D);
     glDisable(GL_BLEND);
+    const int bands = bandsOfPass(size);
     if (!perVertex) {
-        renderRestrictedInverseMaps();
+        if (band == 0) passBox = inverseBoxOfPass(size);
+        const int rows = size / bands;
+        renderInverseBand(passBox, size, band * rows, band == bands - 1 ? size : (band + 1) * rows);
     } else {
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
     }
+    if (band < bands - 1) return false;
     glEnable(GL_BLEND);
     if (std::any_of(xFormList.begin(), xFormList.end(), [](const xForm& m) { return !m.hasInverse(); }))
         prepareForwardMaps();
     for (size_t j = 0; j < xFormList.size(); j++)
         if (!xFormList[j].hasInverse()) renderForwardMap(int(j));
+    return true;
 }
 
 unsigned renderCount = 0;
@@ -231,10 +251,13 @@ bool stepIteration(iterationRun& run) {
         if (status != GL_FRAMEBUFFER_COMPLETE_EXT) reportFramebufferStatus(status);
         glDisable(GL_DEPTH_TEST);
         glViewport(0, 0, 1 << k, 1 << k);
-        if (run.pass == 0 && k == firstLevel)
+        if (run.pass == 0 && k == firstLevel) {
             drawSeed();
-        else
-            applyOperator(run.source);
+        } else if (!applyOperatorBand(run.source, 1 << k, run.band++)) {
+            glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+            return false; // the pass's next band comes with the next step
+        }
+        run.band = 0;
         std::swap(run.source, run.target);
         massCorrection = {1, 1, 1, 1};
         // The first iteration of a higher level read the level below; its partner is the other texture.

@@ -17,7 +17,7 @@ GLuint renderIfs();
 // passes of a long one. Only one run goes on at a time: any renderIfs or beginIteration call makes an
 // unfinished run stale (renderNumber is then no longer renderCount), and it must begin again.
 struct iterationRun {
-    int level = 0, pass = 0; // the next pass: pass `pass` of level `level`
+    int level = 0, pass = 0, band = 0; // the next step: band `band` of pass `pass` of level `level`
     int passesDone = 0, passesTotal = 0;
     GLuint source = 0, target = 0;
     GLuint result = 0; // what renderIfs returns, once done
@@ -26,7 +26,8 @@ struct iterationRun {
 };
 
 void beginIteration(iterationRun& run);
-// Draws the next pass (the last one finishes the run as renderIfs does); true once the run is done.
+// Draws the next pass, or the next band of rows of a pass over a large target (the last step finishes
+// the run as renderIfs does); true once the run is done.
 // Framebuffer 0 is bound on return.
 bool stepIteration(iterationRun& run);
 // The texture of the run's last pass, ready to be shown (mipmaps and mass scale); the result once done,

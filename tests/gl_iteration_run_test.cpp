@@ -48,7 +48,7 @@ TEST_F(IterationRun, PassesWithFramesBetweenThemDrawTheWholeRunsTexture) {
             xFormList = buildPreset();
             conserveMass = conserving;
             firstLevel = 4;
-            lastLevel = 8;
+            lastLevel = 9; // two bands a pass at the top
             std::vector<float> whole = texels(renderIfs());
             iterationRun run;
             beginIteration(run);
