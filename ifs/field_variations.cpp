@@ -14,6 +14,10 @@ double radius(const in& v) { return std::sqrt(sumsq(v)); }
 double theta(const in& v) { return std::atan2(v.t.x, v.t.y); } // x first, as most classic variations
 double phi(const in& v) { return std::atan2(v.t.y, v.t.x); }
 point2 scaled(const in& v, double x, double y) { return {v.weight * x, v.weight * y}; }
+// The field's renderer turns doubles into ints with C's cast, and on x86 a value beyond the int range
+// becomes INT_MIN: rings2 and fan2 with a parameter of 0 divide by 1e-10 and land there, so their
+// pictures depend on it.
+double fieldInt(double x) { return std::fabs(x) < 2147483648.0 ? std::trunc(x) : -2147483648.0; }
 // The sum of four uniforms less two: a cheap bell in [-2, 2].
 double bell(rnd& r) { return r.uniform() + r.uniform() + r.uniform() + r.uniform() - 2; }
 
@@ -266,6 +270,31 @@ const std::vector<fieldVariation> fieldVariations = {
      "d=w*vec2(sin(p0*t.y)-cos(p1*t.x),sin(p2*t.x)-cos(p3*t.y));",
      0,
      false},
+    {"fan2",
+     {"x", "y"},
+     {0, 0},
+     [](const in& v, rnd&) {
+         const double* p = v.params;
+         double f = pi * (p[0] * p[0] + eps), h = f / 2, a = theta(v), r = radius(v);
+         double s = a + p[1] - f * fieldInt((a + p[1]) / f);
+         a += s > h ? -h : h;
+         return scaled(v, r * std::sin(a), r * std::cos(a));
+     },
+     "float f=M_PI*(p0*p0+FEPS),h=0.5*f,a=fTheta(t),s=a+p1-f*fInt((a+p1)/f); a+=s>h?-h:h; "
+     "d=w*length(t)*vec2(sin(a),cos(a));",
+     0,
+     false},
+    {"rings2",
+     {"val"},
+     {0},
+     [](const in& v, rnd&) {
+         double q = radius(v), k = v.params[0] * v.params[0] + eps;
+         double r = q - 2 * k * fieldInt((q + k) / (2 * k)) + q * (1 - k);
+         return scaled(v, r * v.t.x / (q + eps), r * v.t.y / (q + eps));
+     },
+     "float q=length(t),k=p0*p0+FEPS,r=q-2.0*k*fInt((q+k)/(2.0*k))+q*(1.0-k); d=w*r*t/(q+FEPS);",
+     0,
+     false},
     {"eyefish",
      {},
      {},
@@ -360,6 +389,18 @@ const std::vector<fieldVariation> fieldVariations = {
      },
      "float a=2.0*M_PI*u0,k=u1+u2+u3+u4-2.0; d=w*k*vec2(cos(a),sin(a));",
      5,
+     false},
+    {"radial_blur",
+     {"angle"},
+     {0},
+     [](const in& v, rnd& r) { // the weight enters through the blur's spread alone
+         double g = v.weight * bell(r), b = v.params[0] * pi / 2, a = phi(v) + std::sin(b) * g;
+         double z = std::cos(b) * g - 1, q = radius(v);
+         return point2{q * std::cos(a) + z * v.t.x, q * std::sin(a) + z * v.t.y};
+     },
+     "float g=w*(u0+u1+u2+u3-2.0),b=p0*M_PI*0.5,a=fPhi(t)+sin(b)*g,z=cos(b)*g-1.0; "
+     "d=length(t)*vec2(cos(a),sin(a))+z*t;",
+     4,
      false},
     {"pie",
      {"slices", "rotation", "thickness"},
@@ -494,6 +535,65 @@ const std::vector<fieldVariation> fieldVariations = {
      "float s=t.x*t.x-t.y*t.y,k=sqrt(1.0/(s*s+FEPS)); d=w*k*t;",
      0,
      false},
+    {"disc2",
+     {"rot", "twist"},
+     {0, 0},
+     [](const in& v, rnd&) {
+         const double* p = v.params;
+         double m = p[1] > 2 * pi ? 1 + p[1] - 2 * pi : p[1] < -2 * pi ? 1 + p[1] + 2 * pi : 1;
+         double s = std::sin(p[1]) * m, c = (std::cos(p[1]) - 1) * m, e = p[0] * pi * (v.t.x + v.t.y);
+         double r = v.weight * theta(v) / pi;
+         return point2{(std::sin(e) + c) * r, (std::cos(e) + s) * r};
+     },
+     "float m=p1>2.0*M_PI?1.0+p1-2.0*M_PI:(p1<-2.0*M_PI?1.0+p1+2.0*M_PI:1.0),s=sin(p1)*m,c=(cos(p1)-1.0)*m,"
+     "e=p0*M_PI*(t.x+t.y); d=w*fTheta(t)*M_1_PI*vec2(sin(e)+c,cos(e)+s);",
+     0,
+     false},
+    {"super_shape",
+     {"rnd", "m", "n1", "n2", "n3", "holes"},
+     {0, 0, 1, 1, 1, 0},
+     [](const in& v, rnd& r) {
+         const double* p = v.params;
+         double h = p[1] / 4 * phi(v) + pi / 4, q = radius(v);
+         double k = std::pow(std::fabs(std::cos(h)), p[3]) + std::pow(std::fabs(std::sin(h)), p[4]);
+         double s = (p[0] * r.uniform() + (1 - p[0]) * q - p[5]) * std::pow(k, -1 / p[2]) / (q + eps);
+         return scaled(v, s * v.t.x, s * v.t.y);
+     },
+     "float h=p1*0.25*fPhi(t)+M_PI*0.25,q=length(t),k=pow(abs(cos(h)),p3)+pow(abs(sin(h)),p4); "
+     "d=w*(p0*u0+(1.0-p0)*q-p5)*pow(k,-1.0/p2)/(q+FEPS)*t;",
+     1,
+     false},
+    {"flower",
+     {"petals", "holes"},
+     {0, 0},
+     [](const in& v, rnd& r) {
+         double s = (r.uniform() - v.params[1]) * std::cos(v.params[0] * phi(v)) / (radius(v) + eps);
+         return scaled(v, s * v.t.x, s * v.t.y);
+     },
+     "d=w*(u0-p1)*cos(p0*fPhi(t))/(length(t)+FEPS)*t;",
+     1,
+     false},
+    {"conic",
+     {"eccentricity", "holes"},
+     {1, 0},
+     [](const in& v, rnd& r) {
+         double q = radius(v) + eps, e = v.params[0];
+         double s = (r.uniform() - v.params[1]) * e / (1 + e * v.t.x / q) / q;
+         return scaled(v, s * v.t.x, s * v.t.y);
+     },
+     "float q=length(t)+FEPS; d=w*(u0-p1)*p0/(1.0+p0*t.x/q)/q*t;",
+     1,
+     false},
+    {"parabola",
+     {"height", "width"},
+     {0, 0},
+     [](const in& v, rnd& r) {
+         double q = radius(v), s = std::sin(q), a = r.uniform(), b = r.uniform(); // in the GLSL's order
+         return scaled(v, v.params[0] * s * s * a, v.params[1] * std::cos(q) * b);
+     },
+     "float r=length(t),s=sin(r); d=w*vec2(p0*s*s*u0,p1*cos(r)*u1);",
+     2,
+     false},
     {"bent2",
      {"x", "y"},
      {1, 1},
@@ -502,6 +602,44 @@ const std::vector<fieldVariation> fieldVariations = {
      },
      "d=w*vec2(t.x<0.0?t.x*p0:t.x,t.y<0.0?t.y*p1:t.y);",
      0,
+     false},
+    {"bipolar",
+     {"shift"},
+     {0},
+     [](const in& v, rnd&) {
+         double s = sumsq(v), e = s + 1, x2 = 2 * v.t.x;
+         double y = 0.5 * std::atan2(2 * v.t.y, s - 1) - pi / 2 * v.params[0];
+         if (y > pi / 2)
+             y = -pi / 2 + std::fmod(y + pi / 2, pi);
+         else if (y < -pi / 2)
+             y = pi / 2 - std::fmod(pi / 2 - y, pi);
+         return scaled(v, 0.5 / pi * std::log((e + x2) / (e - x2)), 2 / pi * y);
+     },
+     "float s=dot(t,t),e=s+1.0,x2=2.0*t.x,y=0.5*atan(2.0*t.y,s-1.0)-M_PI*0.5*p0; "
+     "if(y>M_PI*0.5)y=-M_PI*0.5+fFmod(y+M_PI*0.5,M_PI); else if(y<-M_PI*0.5)y=M_PI*0.5-fFmod(M_PI*0.5-y,M_PI); "
+     "d=w*vec2(0.5*M_1_PI*log((e+x2)/(e-x2)),2.0*M_1_PI*y);",
+     0,
+     false},
+    {"boarders",
+     {},
+     {},
+     [](const in& v, rnd& r) {
+         double nx = std::nearbyint(v.t.x), ny = std::nearbyint(v.t.y), ox = v.t.x - nx, oy = v.t.y - ny;
+         double x = ox * 0.5 + nx, y = oy * 0.5 + ny;
+         if (r.uniform() < 0.75) { // towards the nearer border
+             if (std::fabs(ox) >= std::fabs(oy)) {
+                 double g = ox >= 0 ? 0.25 : -0.25;
+                 x += g, y += g * oy / ox;
+             } else {
+                 double g = oy >= 0 ? 0.25 : -0.25;
+                 x += g * ox / oy, y += g;
+             }
+         }
+         return scaled(v, x, y);
+     },
+     "vec2 n=floor(t+0.5),o=t-n,e=o*0.5+n; if(u0<0.75){ if(abs(o.x)>=abs(o.y)){ float g=o.x>=0.0?0.25:-0.25; "
+     "e+=vec2(g,g*o.y/o.x); } else { float g=o.y>=0.0?0.25:-0.25; e+=vec2(g*o.x/o.y,g); } } d=w*e;",
+     1,
      false},
     {"butterfly",
      {},
@@ -515,6 +653,82 @@ const std::vector<fieldVariation> fieldVariations = {
      "float y2=2.0*t.y,k=1.3029400317411198*sqrt(abs(t.y*t.x)/(FEPS+t.x*t.x+y2*y2)); d=w*k*vec2(t.x,y2);",
      0,
      false},
+    {"cell",
+     {"size"},
+     {1},
+     [](const in& v, rnd&) {
+         double size = v.params[0], cx = std::floor(v.t.x / size), cy = std::floor(v.t.y / size);
+         // The cells interleaved: those of negative index go to the odd ones.
+         double kx = cx >= 0 ? 2 * cx : -(2 * cx + 1), ky = cy >= 0 ? 2 * cy : -(2 * cy + 1);
+         return scaled(v, v.t.x - cx * size + kx * size, -(v.t.y - cy * size + ky * size));
+     },
+     "vec2 c=floor(t/p0),e=t-c*p0,k=vec2(c.x>=0.0?2.0*c.x:-(2.0*c.x+1.0),c.y>=0.0?2.0*c.y:-(2.0*c.y+1.0)); "
+     "d=w*vec2(e.x+k.x*p0,-(e.y+k.y*p0));",
+     0,
+     false},
+    {"cpow",
+     {"r", "i", "power"},
+     {1, 0, 1},
+     [](const in& v, rnd& r) {
+         const double* p = v.params;
+         double a = phi(v), l = 0.5 * std::log(sumsq(v)), c = p[0] / p[2], e = p[1] / p[2];
+         double g = c * a + e * l + 2 * pi / p[2] * std::floor(p[2] * r.uniform()), m = std::exp(c * l - e * a);
+         return scaled(v, m * std::cos(g), m * std::sin(g));
+     },
+     "float a=fPhi(t),l=0.5*log(dot(t,t)),c=p0/p2,e=p1/p2,g=c*a+e*l+2.0*M_PI/p2*floor(p2*u0); "
+     "d=w*exp(c*l-e*a)*vec2(cos(g),sin(g));",
+     1,
+     false},
+    {"curve",
+     {"xamp", "yamp", "xlength", "ylength"},
+     {0, 0, 1, 1},
+     [](const in& v, rnd&) {
+         const double* p = v.params;
+         double a = std::max(p[2] * p[2], 1e-20), b = std::max(p[3] * p[3], 1e-20);
+         return scaled(v, v.t.x + p[0] * std::exp(-v.t.y * v.t.y / a), v.t.y + p[1] * std::exp(-v.t.x * v.t.x / b));
+     },
+     "float a=max(p2*p2,1.0e-20),b=max(p3*p3,1.0e-20); d=w*vec2(t.x+p0*exp(-t.y*t.y/a),t.y+p1*exp(-t.x*t.x/b));",
+     0,
+     false},
+    {"edisc",
+     {},
+     {},
+     [](const in& v, rnd&) {
+         double s = sumsq(v) + 1, m = 0.5 * (std::sqrt(s + 2 * v.t.x) + std::sqrt(s - 2 * v.t.x));
+         // m >= 1 and |x / m| <= 1 but for rounding, which would make NaN of them
+         double a = std::log(m + std::sqrt(std::max(m - 1, 0.0))), b = -std::acos(std::clamp(v.t.x / m, -1.0, 1.0));
+         double n = v.t.y > 0 ? -std::sin(a) : std::sin(a), k = 1 / 11.57034632;
+         return scaled(v, k * std::cosh(b) * std::cos(a), k * std::sinh(b) * n);
+     },
+     "float s=dot(t,t)+1.0,m=0.5*(sqrt(s+2.0*t.x)+sqrt(s-2.0*t.x)),a=log(m+sqrt(max(m-1.0,0.0))),"
+     "b=-acos(clamp(t.x/m,-1.0,1.0)),n=t.y>0.0?-sin(a):sin(a); d=w/11.57034632*vec2(fCosh(b)*cos(a),fSinh(b)*n);",
+     0,
+     false},
+    {"elliptic",
+     {},
+     {},
+     [](const in& v, rnd&) {
+         double s = sumsq(v) + 1, m = 0.5 * (std::sqrt(s + 2 * v.t.x) + std::sqrt(s - 2 * v.t.x));
+         double a = v.t.x / m, b = std::sqrt(std::max(1 - a * a, 0.0));
+         double l = std::log(m + std::sqrt(std::max(m - 1, 0.0)));
+         return scaled(v, 2 / pi * std::atan2(a, b), 2 / pi * (v.t.y > 0 ? l : -l));
+     },
+     "float s=dot(t,t)+1.0,m=0.5*(sqrt(s+2.0*t.x)+sqrt(s-2.0*t.x)),a=t.x/m,b=sqrt(max(1.0-a*a,0.0)),"
+     "l=log(m+sqrt(max(m-1.0,0.0))); d=w*2.0*M_1_PI*vec2(atan(a,b),t.y>0.0?l:-l);",
+     0,
+     false},
+    {"escher",
+     {"beta"},
+     {0},
+     [](const in& v, rnd&) {
+         double a = phi(v), l = 0.5 * std::log(sumsq(v)), c = 0.5 * (1 + std::cos(v.params[0]));
+         double e = 0.5 * std::sin(v.params[0]), n = c * a + e * l, m = std::exp(c * l - e * a);
+         return scaled(v, m * std::cos(n), m * std::sin(n));
+     },
+     "float a=fPhi(t),l=0.5*log(dot(t,t)),c=0.5*(1.0+cos(p0)),e=0.5*sin(p0),n=c*a+e*l; "
+     "d=w*exp(c*l-e*a)*vec2(cos(n),sin(n));",
+     0,
+     false},
     {"foci",
      {},
      {},
@@ -523,6 +737,23 @@ const std::vector<fieldVariation> fieldVariations = {
          return scaled(v, k * (ex - enx), k * std::sin(v.t.y));
      },
      "float e=0.5*exp(t.x),f=0.25/e,k=1.0/(e+f-cos(t.y)); d=w*k*vec2(e-f,sin(t.y));",
+     0,
+     false},
+    {"lazysusan",
+     {"spin", "space", "twist", "x", "y"},
+     {0, 0, 0, 0, 0},
+     [](const in& v, rnd&) { // the weight is also the radius of the turned disc
+         const double* p = v.params;
+         double x = v.t.x - p[3], y = v.t.y + p[4], r = std::sqrt(x * x + y * y), w = v.weight;
+         if (r < w) {
+             double a = std::atan2(y, x) + p[0] + p[2] * (w - r);
+             return point2{w * r * std::cos(a) + p[3], w * r * std::sin(a) - p[4]};
+         }
+         double k = w * (1 + p[1] / r);
+         return point2{k * x + p[3], k * y - p[4]};
+     },
+     "vec2 q=vec2(t.x-p3,t.y+p4); float r=length(q); if(r<w){ float a=fPhi(q)+p0+p2*(w-r); "
+     "d=w*r*vec2(cos(a),sin(a)); } else d=w*(1.0+p1/r)*q; d+=vec2(p3,-p4);",
      0,
      false},
     {"loonie",
@@ -547,6 +778,30 @@ const std::vector<fieldVariation> fieldVariations = {
      "float a=2.0*M_PI*u0,k=u1+u2+u3+u4-2.0; d=w*k*vec2(cos(a),sin(a));",
      5,
      true},
+    {"modulus",
+     {"x", "y"},
+     {0, 0},
+     [](const in& v, rnd&) {
+         auto wrap = [](double t, double m) {
+             return t > m ? -m + std::fmod(t + m, 2 * m) : t < -m ? m - std::fmod(m - t, 2 * m) : t;
+         };
+         return scaled(v, wrap(v.t.x, v.params[0]), wrap(v.t.y, v.params[1]));
+     },
+     "d=w*vec2(t.x>p0?-p0+fFmod(t.x+p0,2.0*p0):(t.x<-p0?p0-fFmod(p0-t.x,2.0*p0):t.x),"
+     "t.y>p1?-p1+fFmod(t.y+p1,2.0*p1):(t.y<-p1?p1-fFmod(p1-t.y,2.0*p1):t.y));",
+     0,
+     false},
+    {"oscilloscope",
+     {"separation", "frequency", "amplitude", "damping"},
+     {1, pi, 1, 0},
+     [](const in& v, rnd&) {
+         const double* p = v.params;
+         double e = p[2] * std::exp(-std::fabs(v.t.x) * p[3]) * std::cos(2 * pi * p[1] * v.t.x) + p[0];
+         return scaled(v, v.t.x, std::fabs(v.t.y) <= e ? -v.t.y : v.t.y);
+     },
+     "float e=p2*exp(-abs(t.x)*p3)*cos(2.0*M_PI*p1*t.x)+p0; d=w*vec2(t.x,abs(t.y)<=e?-t.y:t.y);",
+     0,
+     false},
     {"polar2",
      {},
      {},
@@ -575,6 +830,29 @@ const std::vector<fieldVariation> fieldVariations = {
      "float s=dot(t,t); d=t/(sqrt(s)*(s+1.0/(w+FEPS)));",
      0,
      false},
+    {"separation",
+     {"x", "xinside", "y", "yinside"},
+     {0, 0, 0, 0},
+     [](const in& v, rnd&) {
+         const double* p = v.params;
+         double a = std::sqrt(v.t.x * v.t.x + p[0] * p[0]), b = std::sqrt(v.t.y * v.t.y + p[2] * p[2]);
+         return scaled(v, v.t.x > 0 ? a - v.t.x * p[1] : -(a + v.t.x * p[1]),
+                       v.t.y > 0 ? b - v.t.y * p[3] : -(b + v.t.y * p[3]));
+     },
+     "float a=sqrt(t.x*t.x+p0*p0),b=sqrt(t.y*t.y+p2*p2); "
+     "d=w*vec2(t.x>0.0?a-t.x*p1:-(a+t.x*p1),t.y>0.0?b-t.y*p3:-(b+t.y*p3));",
+     0,
+     false},
+    {"split",
+     {"xsize", "ysize"},
+     {0, 0},
+     [](const in& v, rnd&) {
+         return scaled(v, std::cos(v.t.y * v.params[1] * pi) >= 0 ? v.t.x : -v.t.x,
+                       std::cos(v.t.x * v.params[0] * pi) >= 0 ? v.t.y : -v.t.y);
+     },
+     "d=w*vec2(cos(t.y*p1*M_PI)>=0.0?t.x:-t.x,cos(t.x*p0*M_PI)>=0.0?t.y:-t.y);",
+     0,
+     false},
     {"splits",
      {"x", "y"},
      {0, 0},
@@ -583,6 +861,76 @@ const std::vector<fieldVariation> fieldVariations = {
          return scaled(v, v.t.x >= 0 ? v.t.x + p[0] : v.t.x - p[0], v.t.y >= 0 ? v.t.y + p[1] : v.t.y - p[1]);
      },
      "d=w*vec2(t.x>=0.0?t.x+p0:t.x-p0,t.y>=0.0?t.y+p1:t.y-p1);",
+     0,
+     false},
+    {"stripes",
+     {"space", "warp"},
+     {0, 0},
+     [](const in& v, rnd&) {
+         double n = std::floor(v.t.x + 0.5), o = v.t.x - n;
+         return scaled(v, o * (1 - v.params[0]) + n, v.t.y + o * o * v.params[1]);
+     },
+     "float n=floor(t.x+0.5),o=t.x-n; d=w*vec2(o*(1.0-p0)+n,t.y+o*o*p1);",
+     0,
+     false},
+    {"wedge",
+     {"angle", "hole", "count", "swirl"},
+     {0, 0, 1, 0},
+     [](const in& v, rnd&) {
+         const double* p = v.params;
+         double r = radius(v), a = phi(v) + p[3] * r, c = std::floor((p[2] * a + pi) / (2 * pi));
+         a = a * (1 - p[0] * p[2] / (2 * pi)) + c * p[0];
+         return scaled(v, (r + p[1]) * std::cos(a), (r + p[1]) * std::sin(a));
+     },
+     "float r=length(t),a=fPhi(t)+p3*r,c=floor((p2*a+M_PI)*M_1_PI*0.5); a=a*(1.0-p0*p2*M_1_PI*0.5)+c*p0; "
+     "d=w*(r+p1)*vec2(cos(a),sin(a));",
+     0,
+     false},
+    {"wedge_julia",
+     {"angle", "count", "power", "dist"},
+     {0, 1, 1, 0},
+     [](const in& v, rnd& r) {
+         const double* p = v.params;
+         double n = std::trunc(std::fabs(p[2]) * r.uniform()), a = (phi(v) + 2 * pi * n) / p[2];
+         double c = std::floor((p[1] * a + pi) / (2 * pi)), k = std::pow(sumsq(v), p[3] / p[2] / 2);
+         a = a * (1 - p[0] * p[1] / (2 * pi)) + c * p[0];
+         return scaled(v, k * std::cos(a), k * std::sin(a));
+     },
+     "float n=fTrunc(abs(p2)*u0),a=(fPhi(t)+2.0*M_PI*n)/p2,c=floor((p1*a+M_PI)*M_1_PI*0.5); "
+     "a=a*(1.0-p0*p1*M_1_PI*0.5)+c*p0; d=w*pow(dot(t,t),p3/p2*0.5)*vec2(cos(a),sin(a));",
+     1,
+     false},
+    {"wedge_sph",
+     {"angle", "count", "hole", "swirl"},
+     {0, 1, 0, 0},
+     [](const in& v, rnd&) {
+         const double* p = v.params;
+         double r = 1 / (radius(v) + eps), a = phi(v) + p[3] * r, c = std::floor((p[1] * a + pi) / (2 * pi));
+         a = a * (1 - p[0] * p[1] / (2 * pi)) + c * p[0];
+         return scaled(v, (r + p[2]) * std::cos(a), (r + p[2]) * std::sin(a));
+     },
+     "float r=1.0/(length(t)+FEPS),a=fPhi(t)+p3*r,c=floor((p1*a+M_PI)*M_1_PI*0.5); "
+     "a=a*(1.0-p0*p1*M_1_PI*0.5)+c*p0; d=w*(r+p2)*vec2(cos(a),sin(a));",
+     0,
+     false},
+    {"whorl",
+     {"inside", "outside"},
+     {0, 0},
+     [](const in& v, rnd&) { // the weight is also the radius between inside and outside
+         double r = radius(v), a = phi(v) + (r < v.weight ? v.params[0] : v.params[1]) / (v.weight - r);
+         return scaled(v, r * std::cos(a), r * std::sin(a));
+     },
+     "float r=length(t),a=fPhi(t)+(r<w?p0:p1)/(w-r); d=w*r*vec2(cos(a),sin(a));",
+     0,
+     false},
+    {"waves2",
+     {"scalex", "scaley", "freqx", "freqy"},
+     {0, 0, 0, 0},
+     [](const in& v, rnd&) {
+         const double* p = v.params;
+         return scaled(v, v.t.x + p[0] * std::sin(v.t.y * p[2]), v.t.y + p[1] * std::sin(v.t.x * p[3]));
+     },
+     "d=w*vec2(t.x+p0*sin(t.y*p2),t.y+p1*sin(t.x*p3));",
      0,
      false},
     {"exp",
@@ -620,6 +968,46 @@ const std::vector<fieldVariation> fieldVariations = {
      "d=w*vec2(cos(t.x)*fCosh(t.y),-sin(t.x)*fSinh(t.y));",
      0,
      false},
+    {"tan",
+     {},
+     {},
+     [](const in& v, rnd&) {
+         double k = 1 / (std::cos(2 * v.t.x) + std::cosh(2 * v.t.y));
+         return scaled(v, k * std::sin(2 * v.t.x), k * std::sinh(2 * v.t.y));
+     },
+     "float k=1.0/(cos(2.0*t.x)+fCosh(2.0*t.y)); d=w*k*vec2(sin(2.0*t.x),fSinh(2.0*t.y));",
+     0,
+     false},
+    {"sec",
+     {},
+     {},
+     [](const in& v, rnd&) {
+         double k = 2 / (std::cos(2 * v.t.x) + std::cosh(2 * v.t.y));
+         return scaled(v, k * std::cos(v.t.x) * std::cosh(v.t.y), k * std::sin(v.t.x) * std::sinh(v.t.y));
+     },
+     "float k=2.0/(cos(2.0*t.x)+fCosh(2.0*t.y)); d=w*k*vec2(cos(t.x)*fCosh(t.y),sin(t.x)*fSinh(t.y));",
+     0,
+     false},
+    {"csc",
+     {},
+     {},
+     [](const in& v, rnd&) {
+         double k = 2 / (std::cosh(2 * v.t.y) - std::cos(2 * v.t.x));
+         return scaled(v, k * std::sin(v.t.x) * std::cosh(v.t.y), -k * std::cos(v.t.x) * std::sinh(v.t.y));
+     },
+     "float k=2.0/(fCosh(2.0*t.y)-cos(2.0*t.x)); d=w*k*vec2(sin(t.x)*fCosh(t.y),-cos(t.x)*fSinh(t.y));",
+     0,
+     false},
+    {"cot",
+     {},
+     {},
+     [](const in& v, rnd&) {
+         double k = 1 / (std::cosh(2 * v.t.y) - std::cos(2 * v.t.x));
+         return scaled(v, k * std::sin(2 * v.t.x), -k * std::sinh(2 * v.t.y));
+     },
+     "float k=1.0/(fCosh(2.0*t.y)-cos(2.0*t.x)); d=w*k*vec2(sin(2.0*t.x),-fSinh(2.0*t.y));",
+     0,
+     false},
     {"sinh",
      {},
      {},
@@ -636,6 +1024,86 @@ const std::vector<fieldVariation> fieldVariations = {
          return scaled(v, std::cosh(v.t.x) * std::cos(v.t.y), std::sinh(v.t.x) * std::sin(v.t.y));
      },
      "d=w*vec2(fCosh(t.x)*cos(t.y),fSinh(t.x)*sin(t.y));",
+     0,
+     false},
+    {"tanh",
+     {},
+     {},
+     [](const in& v, rnd&) {
+         double k = 1 / (std::cos(2 * v.t.y) + std::cosh(2 * v.t.x));
+         return scaled(v, k * std::sinh(2 * v.t.x), k * std::sin(2 * v.t.y));
+     },
+     "float k=1.0/(cos(2.0*t.y)+fCosh(2.0*t.x)); d=w*k*vec2(fSinh(2.0*t.x),sin(2.0*t.y));",
+     0,
+     false},
+    {"sech",
+     {},
+     {},
+     [](const in& v, rnd&) {
+         double k = 2 / (std::cos(2 * v.t.y) + std::cosh(2 * v.t.x));
+         return scaled(v, k * std::cos(v.t.y) * std::cosh(v.t.x), -k * std::sin(v.t.y) * std::sinh(v.t.x));
+     },
+     "float k=2.0/(cos(2.0*t.y)+fCosh(2.0*t.x)); d=w*k*vec2(cos(t.y)*fCosh(t.x),-sin(t.y)*fSinh(t.x));",
+     0,
+     false},
+    {"csch",
+     {},
+     {},
+     [](const in& v, rnd&) {
+         double k = 2 / (std::cosh(2 * v.t.x) - std::cos(2 * v.t.y));
+         return scaled(v, k * std::sinh(v.t.x) * std::cos(v.t.y), -k * std::cosh(v.t.x) * std::sin(v.t.y));
+     },
+     "float k=2.0/(fCosh(2.0*t.x)-cos(2.0*t.y)); d=w*k*vec2(fSinh(t.x)*cos(t.y),-fCosh(t.x)*sin(t.y));",
+     0,
+     false},
+    {"coth",
+     {},
+     {},
+     [](const in& v, rnd&) {
+         double k = 1 / (std::cosh(2 * v.t.x) - std::cos(2 * v.t.y));
+         return scaled(v, k * std::sinh(2 * v.t.x), k * std::sin(2 * v.t.y));
+     },
+     "float k=1.0/(fCosh(2.0*t.x)-cos(2.0*t.y)); d=w*k*vec2(fSinh(2.0*t.x),sin(2.0*t.y));",
+     0,
+     false},
+    {"auger",
+     {"freq", "weight", "sym", "scale"},
+     {1, 0.5, 0, 1},
+     [](const in& v, rnd&) {
+         const double* p = v.params;
+         double s = std::sin(p[0] * v.t.x), e = std::sin(p[0] * v.t.y);
+         double dx = v.t.x + p[1] * (p[3] * e / 2 + std::fabs(v.t.x) * e);
+         return scaled(v, v.t.x + p[2] * (dx - v.t.x), v.t.y + p[1] * (p[3] * s / 2 + std::fabs(v.t.y) * s));
+     },
+     "float s=sin(p0*t.x),e=sin(p0*t.y),x=t.x+p1*(p3*e*0.5+abs(t.x)*e); "
+     "d=w*vec2(t.x+p2*(x-t.x),t.y+p1*(p3*s*0.5+abs(t.y)*s));",
+     0,
+     false},
+    {"flux",
+     {"spread"},
+     {0},
+     [](const in& v, rnd&) { // the weight also places the two poles
+         double w = v.weight, a = v.t.x + w, b = v.t.x - w, y = v.t.y;
+         double r = w * (2 + v.params[0]) * std::sqrt(std::sqrt(y * y + a * a) / std::sqrt(y * y + b * b));
+         double g = (std::atan2(y, b) - std::atan2(y, a)) / 2;
+         return point2{r * std::cos(g), r * std::sin(g)};
+     },
+     "float a=t.x+w,b=t.x-w,r=w*(2.0+p0)*sqrt(sqrt(t.y*t.y+a*a)/sqrt(t.y*t.y+b*b)),"
+     "g=(atan(t.y,b)-atan(t.y,a))*0.5; d=r*vec2(cos(g),sin(g));",
+     0,
+     false},
+    {"mobius",
+     {"re_a", "im_a", "re_b", "im_b", "re_c", "im_c", "re_d", "im_d"},
+     {0, 0, 0, 0, 0, 0, 0, 0},
+     [](const in& v, rnd&) { // (a t + b) / (c t + d) in complex numbers
+         const double* p = v.params;
+         double x = v.t.x, y = v.t.y;
+         double ur = p[0] * x - p[1] * y + p[2], ui = p[0] * y + p[1] * x + p[3];
+         double vr = p[4] * x - p[5] * y + p[6], vi = p[4] * y + p[5] * x + p[7], k = 1 / (vr * vr + vi * vi);
+         return scaled(v, k * (ur * vr + ui * vi), k * (ui * vr - ur * vi));
+     },
+     "vec2 u=vec2(p0*t.x-p1*t.y+p2,p0*t.y+p1*t.x+p3),e=vec2(p4*t.x-p5*t.y+p6,p4*t.y+p5*t.x+p7); "
+     "d=w/dot(e,e)*vec2(u.x*e.x+u.y*e.y,u.y*e.x-u.x*e.y);",
      0,
      false},
 };
@@ -693,5 +1161,6 @@ std::vector<double> realisationDraws(int k, int count) {
 const char* const fieldGlslHelpers =
     "const float FEPS=1.0e-10; float fTheta(vec2 t) { return t.x==0.0&&t.y==0.0?0.0:atan(t.x,t.y); } "
     "float fPhi(vec2 t) { return t.x==0.0&&t.y==0.0?0.0:atan(t.y,t.x); } float fTrunc(float x) { return "
-    "x<0.0?-floor(-x):floor(x); } float fFmod(float x,float y) { return x-y*fTrunc(x/y); } float "
+    "x<0.0?-floor(-x):floor(x); } float fInt(float x) { return abs(x)<2147483648.0?fTrunc(x):-2147483648.0; "
+    "} float fFmod(float x,float y) { return x-y*fTrunc(x/y); } float "
     "fSinh(float x) { return 0.5*(exp(x)-exp(-x)); } float fCosh(float x) { return 0.5*(exp(x)+exp(-x)); }\n";

@@ -60,8 +60,17 @@ done
 
 # Odd and hostile files through the texture iteration: a picture or a refusal with its reason, each in
 # a few seconds, never a crash or a hang.
+# The field's 99 variations, in its order.
+variations="linear sinusoidal spherical swirl horseshoe polar handkerchief heart disc spiral hyperbolic diamond ex julia
+bent waves fisheye popcorn exponential power cosine rings fan blob pdj fan2 rings2 eyefish bubble cylinder perspective
+noise julian juliascope blur gaussian_blur radial_blur pie ngon curl rectangles arch tangent square rays blade secant2
+twintrian cross disc2 super_shape flower conic parabola bent2 bipolar boarders butterfly cell cpow curve edisc
+elliptic escher foci lazysusan loonie pre_blur modulus oscilloscope polar2 popcorn2 scry separation split splits
+stripes wedge wedge_julia wedge_sph whorl waves2 exp log sin cos tan sec csc cot sinh cosh tanh sech csch coth auger
+flux mobius"
+
 head='<flames><flame size="100 80" center="0 0" scale="20">'
-all=$(for v in linear sinusoidal spherical swirl horseshoe polar handkerchief heart disc spiral hyperbolic diamond ex julia bent waves fisheye popcorn exponential power cosine rings fan blob pdj eyefish bubble cylinder perspective noise julian juliascope blur gaussian_blur pie ngon curl rectangles arch tangent square rays blade secant2 twintrian cross bent2 butterfly foci loonie pre_blur polar2 popcorn2 scry splits exp log sin cos sinh cosh; do printf '%s="0.02" ' "$v"; done)
+all=$(for v in $variations; do printf '%s="0.02" ' "$v"; done)
 odd() { echo "$head$2</flame></flames>" >"odd-$1.flam3"; }
 odd every "$base<xform weight=\"1\" coefs=\"0.5 0.1 0 0.5 0 0.4\" $all/>"
 odd huge "$base<xform weight=\"1\" coefs=\"0.5 0 0 0.5 0 0.4\" julian=\"0.5\" julian_power=\"1e308\"/>"
@@ -85,7 +94,7 @@ grep -q "no map Quorrin can draw" out || fail "a file of only a final transform 
 
 # Every variation the field's files may use that Quorrin draws, on a map beside the three above.
 pal=$(for i in $(seq 0 255); do echo "<color index=\"$i\" rgb=\"255 255 255\"/>"; done)
-for v in linear sinusoidal spherical swirl horseshoe polar handkerchief heart disc spiral hyperbolic diamond ex julia bent waves fisheye popcorn exponential power cosine rings fan blob pdj eyefish bubble cylinder perspective noise julian juliascope blur gaussian_blur pie ngon curl rectangles arch tangent square rays blade secant2 twintrian cross bent2 butterfly foci loonie pre_blur polar2 popcorn2 scry splits exp log sin cos sinh cosh; do
+for v in $variations; do
     echo "<flames><flame size=\"100 80\" center=\"0.1 0.1\" scale=\"20\" quality=\"1000\" estimator_radius=\"0\"
           filter=\"1\">$base<xform weight=\"1.5\" coefs=\"0.6 0.2 -0.2 0.6 0.1 0.2\" $v=\"0.8\"/>$pal</flame></flames>" >v.flam3
     rm -f o*.ppm
