@@ -32,7 +32,8 @@ editState capture() {
 bool same(const editState& a, const editState& b) {
     return a.preset == b.preset &&
            std::equal(a.slots.begin(), a.slots.end(), b.slots.begin(), b.slots.end(), identicalMaps) &&
-           sameSettings(a.settings.settings, b.settings.settings, false);
+           sameSettings(a.settings.settings, b.settings.settings, false) &&
+           a.settings.hasLook == b.settings.hasLook && sameLook(a.settings.look, b.settings.look);
 }
 
 std::deque<editState> undoStack, redoStack;

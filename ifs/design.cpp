@@ -124,8 +124,13 @@ bool sameSettings(const renderSettings& a, const renderSettings& b, bool iterati
     return true;
 }
 
+bool hasDesignLook = false;
+fieldLook designLook;
+
 design currentDesign() {
     design d;
+    d.hasLook = hasDesignLook;
+    d.look = designLook;
     d.maps = xFormList;
     d.hasFinal = hasFinalMap;
     d.finalMap = finalMap;
@@ -137,6 +142,8 @@ design currentDesign() {
 std::vector<xForm> applyDesign(const design& d, std::vector<std::string>* notes) {
     hasFinalMap = d.hasFinal;
     finalMap = d.finalMap;
+    hasDesignLook = d.hasLook;
+    designLook = d.look;
     if (d.hasSettings) {
         rendering = d.settings;
         std::vector<std::string> limited = limitSettings(rendering);

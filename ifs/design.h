@@ -2,6 +2,7 @@
 // the camera pose), and the one table of the scalar rendering settings that the panel, the flame file,
 // undo and the iteration cache all go through. A new setting is a field here and a row in the table.
 #pragma once
+#include "ifs/field_flame.h"
 #include "ifs/orientation.h"
 #include "ifs/xform.h"
 #include <string>
@@ -36,6 +37,10 @@ struct design {
     xForm finalMap;
     bool hasSettings = true; // false for a file without Quorrin's settings: the current ones stay
     renderSettings settings;
+    // A design from the field keeps its palette and tone: Save writes them back, the final render draws
+    // with them. Quorrin's own designs have none (other renderers get a white palette).
+    bool hasLook = false;
+    fieldLook look;
     bool hasCamera = true; // false when the file gave no view at all
     cameraPose camera = {{0, 0, 2.5f}, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
 };
@@ -73,6 +78,10 @@ std::vector<std::string> limitSettings(renderSettings& s);
 
 // Whether a and b agree in every row (iterationOnly: in the rows the iterated texture depends on).
 bool sameSettings(const renderSettings& a, const renderSettings& b, bool iterationOnly);
+
+// The look of the design on screen (the panel edits it).
+extern bool hasDesignLook;
+extern fieldLook designLook;
 
 // The design on screen now: xFormList, the final map, the settings and the camera.
 design currentDesign();

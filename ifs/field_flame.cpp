@@ -2,6 +2,7 @@
 #include <pugixml.hpp>
 #include <cerrno>
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -206,20 +207,7 @@ fieldRead readFieldFlame(const std::string& xml, const std::string& wanted) {
         f.view.centreX = centre[0];
         f.view.centreY = centre[1];
     }
-    f.filter = std::clamp(number(flame, "filter", 0.5), 0.0, 20.0);
-    f.brightness = std::max(number(flame, "brightness", 4), 0.0);
-    f.gamma = number(flame, "gamma", 4);
-    if (!(f.gamma > 0)) f.gamma = 4;
-    f.gammaThreshold = std::max(number(flame, "gamma_threshold", 0.01), 0.0);
-    f.vibrancy = std::clamp(number(flame, "vibrancy", 1), 0.0, 1.0);
-    f.highlightPower = number(flame, "highlight_power", -1);
-    double background[3];
-    if (parseDoubles(flame.attribute("background").value(), background, 3))
-        for (int k = 0; k < 3; k++) f.background[k] = std::clamp(background[k], 0.0, 1.0);
-    f.estimatorRadius = std::clamp(number(flame, "estimator_radius", 9), 0.0, 100.0);
-    f.estimatorMinimum = std::clamp(number(flame, "estimator_minimum", 0), 0.0, 100.0);
-    f.estimatorCurve = std::clamp(number(flame, "estimator_curve", 0.4), 0.0, 10.0);
-    f.palette = readFieldPalette(flame, r.notes);
+    static_cast<fieldLook&>(f) = readFieldLook(flame, r.notes);
     f.view.scale = number(flame, "scale", 50);
     f.view.zoom = number(flame, "zoom", 0);
     f.view.rotate = number(flame, "rotate", 0);
@@ -253,6 +241,66 @@ fieldRead readFieldFlame(const std::string& xml, const std::string& wanted) {
     }
     r.ok = true;
     return r;
+}
+
+fieldLook readFieldLook(const pugi::xml_node& flame, std::vector<std::string>& notes) {
+    fieldLook f;
+    f.filter = std::clamp(number(flame, "filter", 0.5), 0.0, 20.0);
+    f.brightness = std::max(number(flame, "brightness", 4), 0.0);
+    f.gamma = number(flame, "gamma", 4);
+    if (!(f.gamma > 0)) f.gamma = 4;
+    f.gammaThreshold = std::max(number(flame, "gamma_threshold", 0.01), 0.0);
+    f.vibrancy = std::clamp(number(flame, "vibrancy", 1), 0.0, 1.0);
+    f.highlightPower = number(flame, "highlight_power", -1);
+    double background[3];
+    if (parseDoubles(flame.attribute("background").value(), background, 3))
+        for (int k = 0; k < 3; k++) f.background[k] = std::clamp(background[k], 0.0, 1.0);
+    f.estimatorRadius = std::clamp(number(flame, "estimator_radius", 9), 0.0, 100.0);
+    f.estimatorMinimum = std::clamp(number(flame, "estimator_minimum", 0), 0.0, 100.0);
+    f.estimatorCurve = std::clamp(number(flame, "estimator_curve", 0.4), 0.0, 10.0);
+    f.quality = std::clamp(number(flame, "quality", 50), 0.0, 1e9);
+    f.palette = readFieldPalette(flame, notes);
+    return f;
+}
+
+bool sameLook(const fieldLook& a, const fieldLook& b) {
+    return a.filter == b.filter && a.brightness == b.brightness && a.gamma == b.gamma &&
+           a.gammaThreshold == b.gammaThreshold && a.vibrancy == b.vibrancy &&
+           a.highlightPower == b.highlightPower && std::equal(a.background, a.background + 3, b.background) &&
+           a.estimatorRadius == b.estimatorRadius && a.estimatorMinimum == b.estimatorMinimum &&
+           a.estimatorCurve == b.estimatorCurve && a.quality == b.quality &&
+           a.palette.colours == b.palette.colours && a.palette.given == b.palette.given &&
+           a.palette.linear == b.palette.linear;
+}
+
+void writeFieldLook(pugi::xml_node flame, const fieldLook& look) {
+    auto set = [&](const char* name, double value) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.9g", value);
+        flame.remove_attribute(name);
+        flame.append_attribute(name) = text;
+    };
+    char background[96];
+    std::snprintf(background, sizeof background, "%.9g %.9g %.9g", look.background[0], look.background[1],
+                  look.background[2]);
+    flame.remove_attribute("background");
+    flame.append_attribute("background") = background;
+    set("brightness", look.brightness);
+    set("gamma", look.gamma);
+    set("gamma_threshold", look.gammaThreshold);
+    set("vibrancy", look.vibrancy);
+    set("highlight_power", look.highlightPower);
+    set("filter", look.filter);
+    set("estimator_radius", look.estimatorRadius);
+    set("estimator_minimum", look.estimatorMinimum);
+    set("estimator_curve", look.estimatorCurve);
+    set("quality", look.quality);
+    if (look.palette.linear) flame.append_attribute("palette_mode") = "linear";
+    if (!look.palette.given) return;
+    pugi::xml_node block = flame.append_child("palette");
+    block.append_attribute("count") = 256;
+    block.append_attribute("format") = "RGB";
+    block.append_child(pugi::node_pcdata).set_value(paletteHexText(look.palette).c_str());
 }
 
 point2 applyFieldMap(const fieldMap& m, point2 p, fieldRandom& random) {

@@ -24,12 +24,8 @@ struct fieldView {
     double centreX = 0, centreY = 0, scale = 50, zoom = 0, rotate = 0;
 };
 
-struct fieldFlame {
-    std::string name;
-    std::vector<fieldMap> maps;
-    bool hasFinal = false;
-    fieldMap final;
-    fieldView view;
+// How the field's renderers colour and tone a flame: its palette, tone, filters and quality.
+struct fieldLook {
     double filter = 0.5; // the spatial filter's radius in pixels: a Gaussian of sigma filter / 2
     double brightness = 4, gamma = 4, gammaThreshold = 0.01;
     double vibrancy = 1, highlightPower = -1;
@@ -37,7 +33,16 @@ struct fieldFlame {
     // Density estimation: a bucket of n hits spreads over a kernel of half width
     // max((radius + 1) / n^curve, minimum + 1) pixels; radius 0 turns it off.
     double estimatorRadius = 9, estimatorMinimum = 0, estimatorCurve = 0.4;
+    double quality = 50; // samples a pixel the file asks for (quorrin-reference takes --spp)
     fieldPalette palette;
+};
+
+struct fieldFlame : fieldLook {
+    std::string name;
+    std::vector<fieldMap> maps;
+    bool hasFinal = false;
+    fieldMap final;
+    fieldView view;
 };
 
 struct fieldRead {
@@ -57,6 +62,12 @@ fieldMap readFieldMap(const pugi::xml_node& x, const std::string& where, std::ve
 // and the maps it made, and the field's renderer adds them again): for n > 1 the turns by 2 pi k / n,
 // for n < 0 a mirror x -> -x and the turns of |n|; linear, weight 1, colour speed 0.
 std::vector<fieldMap> symmetryMaps(int kind, std::vector<std::string>& notes);
+
+// The look of a <flame> element, each value within the field's limits; notes for the palette's faults.
+fieldLook readFieldLook(const pugi::xml_node& flame, std::vector<std::string>& notes);
+bool sameLook(const fieldLook& a, const fieldLook& b);
+// Writes it back as the field's attributes and a <palette> hex block (none when it had no colours).
+void writeFieldLook(pugi::xml_node flame, const fieldLook& look);
 
 // The flame named wanted ("" the first) among every <flame> of the text, at any depth.
 fieldRead readFieldFlame(const std::string& xml, const std::string& wanted = "");

@@ -211,18 +211,22 @@ fieldPalette readFieldPalette(const pugi::xml_node& flame, std::vector<std::stri
     return p;
 }
 
-std::string paletteHexBlock(const fieldPalette& palette) {
-    std::string block = "<palette count=\"256\" format=\"RGB\">";
+std::string paletteHexText(const fieldPalette& palette) {
+    std::string text;
     char hex[8];
     for (size_t i = 0; i < 256; i++) {
-        if (i % 8 == 0) block += "\n      ";
+        if (i % 8 == 0) text += "\n      ";
         for (size_t k = 0; k < 3; k++) {
             std::snprintf(hex, sizeof hex, "%02X",
                           int(std::lround(std::clamp(palette.colours[i][k], 0.0, 1.0) * 255)));
-            block += hex;
+            text += hex;
         }
     }
-    return block + "\n</palette>";
+    return text + "\n    ";
+}
+
+std::string paletteHexBlock(const fieldPalette& palette) {
+    return "<palette count=\"256\" format=\"RGB\">" + paletteHexText(palette) + "</palette>";
 }
 
 std::array<double, 3> rgbToHsv(const std::array<double, 3>& c) {

@@ -25,8 +25,9 @@ fieldPalette readFieldPalette(const pugi::xml_node& flame, std::vector<std::stri
                               const std::string& library = paletteLibraryPath);
 
 // The entries as a <palette count="256" format="RGB"> block: eight a line, two zero-padded hex digits a
-// channel.
+// channel; paletteHexText is the block's text alone.
 std::string paletteHexBlock(const fieldPalette& palette);
+std::string paletteHexText(const fieldPalette& palette);
 
 // The hex digits of a block read as entries of `digits` hex digits (6 for RGB, 8 for RGBA or the
 // library's 00RRGGBB): each line's entries end at its last digit, and a space inside an entry is the

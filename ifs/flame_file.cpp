@@ -247,7 +247,8 @@ void readMaps(const pugi::xml_node& flame, flameRead& r) {
         }
     }
     if (!ours && (colours || flame.child("color") || flame.child("palette") || flame.child("colors")))
-        r.notes.push_back("colours and palettes are not used: Quorrin tints the maps by position");
+        r.notes.push_back("the palette and colours are kept for the final render and for Save; the "
+                          "window draws the texture iteration in grey");
 }
 
 // The rows that share an attribute, in component order.
@@ -411,11 +412,15 @@ std::string flameXml(const design& d) {
         if (m.isFieldMap()) fieldMaps += (fieldMaps.empty() ? "" : " ") + std::to_string(i);
     }
     if (d.hasFinal) writeMap(flame.append_child("finalxform"), d.finalMap);
-    // Other renderers colour by a palette and draw black without one: white, so that they show density.
-    for (int i = 0; i < 256; i++) {
-        pugi::xml_node c = flame.append_child("color");
-        c.append_attribute("index") = i;
-        c.append_attribute("rgb") = "255 255 255";
+    if (d.hasLook) {
+        writeFieldLook(flame, d.look);
+    } else {
+        // Other renderers colour by a palette and draw black without one: white, so that they show density.
+        for (int i = 0; i < 256; i++) {
+            pugi::xml_node c = flame.append_child("color");
+            c.append_attribute("index") = i;
+            c.append_attribute("rgb") = "255 255 255";
+        }
     }
     pugi::xml_node q = flame.append_child("quorrin");
     renderSettings settings = d.settings;
@@ -430,6 +435,7 @@ std::string flameXml(const design& d) {
     q.append_attribute("target") = orientationText(c.target).c_str();
     q.append_attribute("view") = orientationText(c.view).c_str();
     if (!fieldMaps.empty()) q.append_attribute("fieldmaps") = fieldMaps.c_str();
+    if (d.hasLook) q.append_attribute("fieldlook") = 1;
     struct writer : pugi::xml_writer {
         std::string text;
         void write(const void* data, size_t size) override { text.append((const char*)data, size); }
@@ -478,7 +484,10 @@ flameRead readFlameText(const std::string& xml, const design& defaults, const st
         r.error = "no map Quorrin can draw in it";
         return r;
     }
-    if (pugi::xml_node q = flame.child("quorrin")) {
+    pugi::xml_node q = flame.child("quorrin");
+    r.d.hasLook = !q || q.attribute("fieldlook").as_int(0) == 1;
+    r.d.look = r.d.hasLook ? readFieldLook(flame, r.notes) : fieldLook();
+    if (q) {
         readSettings(q, defaults.settings, r);
         readCamera(q, r);
     } else {

@@ -1,9 +1,11 @@
 #include "app/settings.h"
+#include "ifs/field_flame.h"
 #include "ifs/field_variations.h"
 #include "ifs/flame_file.h"
 #include "ifs/presets.h"
 #include <gtest/gtest.h>
 #include <cfloat>
+#include <cstdio>
 #include <cmath>
 #include <fstream>
 #include <string>
@@ -59,8 +61,9 @@ TEST(FlameFile, FilesFromOtherPrograms) {
          flame("<xform weight=\"1\" coefs=\"1 0 0 1 0 0\" post=\"0 1 1 0 0 0\" linear=\"1\"/>"), true, 1, ""},
         {"identity post",
          flame("<xform weight=\"1\" coefs=\"1 0 0 1 0 0\" post=\"1 0 0 1 0 0\" linear=\"1\"/>"), true, 1, ""},
-        {"palette", flame(swirl + palette), true, 1, "colours and palettes are not used"},
-        {"colours", flame(swirl + "<color index=\"0\" rgb=\"255 0 0\"/>"), true, 1, "colours and palettes"},
+        {"palette", flame(swirl + palette), true, 1, "the palette and colours are kept"},
+        {"colours", flame(swirl + "<color index=\"0\" rgb=\"255 0 0\"/>"), true, 1,
+         "the palette and colours"},
         {"several flames",
          "<flames><flame name=\"a\" size=\"10 10\" scale=\"5\">" + swirl + "</flame><flame name=\"b\">" +
              swirl + "</flame></flames>",
@@ -127,7 +130,20 @@ TEST(FlameFile, TheFieldsMapsAreReadAndWrittenBack) {
         "<xform weight=\"0.25\" coefs=\"0 0.5 0.5 0 0 0\" swirl=\"0.8\"/>"
         "<xform weight=\"0.25\" coefs=\"0.5 0 0 0.5 0 0\" julia=\"1\"/>"
         "<finalxform coefs=\"1 0 0 1 0.3 0\" spherical=\"1\"/>";
-    flameRead r = readFlameText(flame(maps, "size=\"100 80\" scale=\"20\" rotate=\"90\""), design());
+    // A palette of distinct entries and a tone unlike the defaults: what Save must not lose.
+    std::string palette = "<palette count=\"256\" format=\"RGB\">";
+    for (int i = 0; i < 256; i++) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "%02X%02X%02X", i, 255 - i, i * 7 % 256);
+        palette += hex;
+    }
+    palette += "</palette>";
+    const std::string look = " brightness=\"7.5\" gamma=\"2.5\" gamma_threshold=\"0.04\" vibrancy=\"0.6\" "
+                             "highlight_power=\"1\" background=\"0.1 0.2 0.3\" filter=\"0.8\" "
+                             "estimator_radius=\"5\" estimator_minimum=\"1\" estimator_curve=\"0.6\" "
+                             "quality=\"700\"";
+    flameRead r =
+        readFlameText(flame(maps + palette, "size=\"100 80\" scale=\"20\" rotate=\"90\"" + look), design());
     ASSERT_TRUE(r.ok) << r.error;
     ASSERT_EQ(r.d.maps.size(), 3u);
     const xForm& sum = r.d.maps[0];
@@ -158,6 +174,17 @@ TEST(FlameFile, TheFieldsMapsAreReadAndWrittenBack) {
     EXPECT_TRUE(identicalMaps(back.d.finalMap, r.d.finalMap));
     EXPECT_NEAR(back.d.camera.view.X.y, 1, 1e-6);
     EXPECT_TRUE(back.notes.size() == 2 && anyNoteHas(back, "xaos") && anyNoteHas(back, "opacity"));
+
+    // The palette and the tone come back, for Quorrin and for the field's readers.
+    ASSERT_TRUE(r.d.hasLook);
+    EXPECT_DOUBLE_EQ(r.d.look.brightness, 7.5);
+    EXPECT_DOUBLE_EQ(r.d.look.palette.colours[200][1], 55 / 255.0);
+    EXPECT_TRUE(back.d.hasLook);
+    EXPECT_TRUE(sameLook(back.d.look, r.d.look));
+    fieldRead field = readFieldFlame(flameXml(r.d));
+    ASSERT_TRUE(field.ok) << field.error;
+    EXPECT_TRUE(sameLook(field.flame, r.d.look)) << "the field's reader sees another palette or tone";
+    EXPECT_NE(flameXml(r.d).find("<palette count=\"256\" format=\"RGB\">"), std::string::npos);
 }
 
 TEST(FlameFile, ChoosesTheNamedFlame) {
