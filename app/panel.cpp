@@ -9,6 +9,8 @@
 #include "app/undo.h"
 #include "app/settings.h"
 #include "app/window.h"
+#include "ifs/design.h"
+#include "ifs/field_palette.h"
 #include "ifs/field_variations.h"
 #include "ifs/ifs_list.h"
 #include "ifs/presets.h"
@@ -16,11 +18,13 @@
 #include <GL/glew.h>
 #include <GL/freeglut.h>
 #include <imgui.h>
+#include <pugixml.hpp>
 #include <backends/imgui_impl_glut.h>
 #include <backends/imgui_impl_opengl2.h>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <unistd.h>
 #include <vector>
 
 static int mainWindow = 0, panelWindow = 0;
@@ -167,6 +171,67 @@ static void fieldMapControls(xForm& m) {
     floatSpinner("Colour speed", m.colorSpeed);
 }
 
+// The palette as a strip of its 256 colours, the panel's width.
+static void paletteStrip(const fieldPalette& palette) {
+    ImVec2 at = ImGui::GetCursorScreenPos();
+    float width = ImGui::GetContentRegionAvail().x, height = 16, step = width / 256;
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+    for (int i = 0; i < 256; i++) {
+        const std::array<double, 3>& c = palette.colours[size_t(i)];
+        draw->AddRectFilled(ImVec2(at.x + i * step, at.y),
+                            ImVec2(at.x + (i + 1) * step + 0.5f, at.y + height),
+                            ImGui::GetColorU32(ImVec4(float(c[0]), float(c[1]), float(c[2]), 1)));
+    }
+    ImGui::Dummy(ImVec2(width, height));
+}
+
+// The field's palette and tone of the design: what the field's renderers and the final render draw with,
+// and what Save writes. Closed at start-up, and last, so that the rows above keep their places.
+static void fieldLookControls() {
+    using namespace controls;
+    if (!ImGui::CollapsingHeader("Field colour and tone")) return;
+    ImGui::TextWrapped("The palette and tone of the field's renderers and of the final render "
+                       "(quorrin-render --quality); Save keeps them. The window draws the texture "
+                       "iteration in grey.");
+    int on = hasDesignLook;
+    checkbox("Palette and tone", on);
+    hasDesignLook = on != 0;
+    if (!hasDesignLook) return;
+    fieldLook& look = designLook;
+    paletteStrip(look.palette);
+    static int number = 0;
+    static float hue = 0;
+    if (access(paletteLibraryPath, R_OK) == 0) {
+        intSpinner("Library no.", number, 0, 700);
+        floatSpinner("Hue", hue);
+        if (ImGui::Button("Use the library's palette")) {
+            pugi::xml_document doc;
+            pugi::xml_node flame = doc.append_child("flame");
+            flame.append_attribute("palette") = number;
+            flame.append_attribute("hue") = hue;
+            std::vector<std::string> notes;
+            look.palette = readFieldPalette(flame, notes);
+            panelStatus =
+                notes.empty() ? "Palette " + std::to_string(number) + " of the library" : notes.front();
+            changed = true;
+        }
+    } else {
+        ImGui::TextWrapped("No palette library (%s; Debian's flam3-palettes package has it)",
+                           paletteLibraryPath);
+    }
+    doubleSpinner("Brightness", look.brightness);
+    doubleSpinner("Gamma", look.gamma);
+    doubleSpinner("Gamma thresh", look.gammaThreshold);
+    doubleSpinner("Vibrancy", look.vibrancy);
+    doubleSpinner("Highlight", look.highlightPower);
+    float background[3] = {float(look.background[0]), float(look.background[1]), float(look.background[2])};
+    if (ImGui::ColorEdit3("Background", background)) {
+        for (int k = 0; k < 3; k++) look.background[k] = background[k];
+        changed = true;
+    }
+    limitLook(look);
+}
+
 std::string panelStatus = "A flame file, or a PNG that Quorrin saved; relative to the working folder.";
 
 static void drawControls() {
@@ -264,6 +329,7 @@ static void drawControls() {
         ImGui::EndChild();
         if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", panelStatus.c_str());
     }
+    fieldLookControls();
 }
 
 static void displayPanel() {

@@ -243,22 +243,36 @@ fieldRead readFieldFlame(const std::string& xml, const std::string& wanted) {
     return r;
 }
 
+void limitLook(fieldLook& f) {
+    f.filter = std::clamp(std::isfinite(f.filter) ? f.filter : 0.5, 0.0, 20.0);
+    f.brightness = std::isfinite(f.brightness) ? std::max(f.brightness, 0.0) : 4;
+    if (!(f.gamma > 0) || !std::isfinite(f.gamma)) f.gamma = 4;
+    f.gammaThreshold = std::isfinite(f.gammaThreshold) ? std::max(f.gammaThreshold, 0.0) : 0.01;
+    f.vibrancy = std::clamp(std::isfinite(f.vibrancy) ? f.vibrancy : 1, 0.0, 1.0);
+    if (!std::isfinite(f.highlightPower)) f.highlightPower = -1;
+    for (double& b : f.background) b = std::clamp(std::isfinite(b) ? b : 0, 0.0, 1.0);
+    f.estimatorRadius = std::clamp(std::isfinite(f.estimatorRadius) ? f.estimatorRadius : 9, 0.0, 100.0);
+    f.estimatorMinimum = std::clamp(std::isfinite(f.estimatorMinimum) ? f.estimatorMinimum : 0, 0.0, 100.0);
+    f.estimatorCurve = std::clamp(std::isfinite(f.estimatorCurve) ? f.estimatorCurve : 0.4, 0.0, 10.0);
+    f.quality = std::clamp(std::isfinite(f.quality) ? f.quality : 50, 0.0, 1e9);
+}
+
 fieldLook readFieldLook(const pugi::xml_node& flame, std::vector<std::string>& notes) {
     fieldLook f;
-    f.filter = std::clamp(number(flame, "filter", 0.5), 0.0, 20.0);
-    f.brightness = std::max(number(flame, "brightness", 4), 0.0);
+    f.filter = number(flame, "filter", 0.5);
+    f.brightness = number(flame, "brightness", 4);
     f.gamma = number(flame, "gamma", 4);
-    if (!(f.gamma > 0)) f.gamma = 4;
-    f.gammaThreshold = std::max(number(flame, "gamma_threshold", 0.01), 0.0);
-    f.vibrancy = std::clamp(number(flame, "vibrancy", 1), 0.0, 1.0);
+    f.gammaThreshold = number(flame, "gamma_threshold", 0.01);
+    f.vibrancy = number(flame, "vibrancy", 1);
     f.highlightPower = number(flame, "highlight_power", -1);
     double background[3];
     if (parseDoubles(flame.attribute("background").value(), background, 3))
-        for (int k = 0; k < 3; k++) f.background[k] = std::clamp(background[k], 0.0, 1.0);
-    f.estimatorRadius = std::clamp(number(flame, "estimator_radius", 9), 0.0, 100.0);
-    f.estimatorMinimum = std::clamp(number(flame, "estimator_minimum", 0), 0.0, 100.0);
-    f.estimatorCurve = std::clamp(number(flame, "estimator_curve", 0.4), 0.0, 10.0);
-    f.quality = std::clamp(number(flame, "quality", 50), 0.0, 1e9);
+        for (int k = 0; k < 3; k++) f.background[k] = background[k];
+    f.estimatorRadius = number(flame, "estimator_radius", 9);
+    f.estimatorMinimum = number(flame, "estimator_minimum", 0);
+    f.estimatorCurve = number(flame, "estimator_curve", 0.4);
+    f.quality = number(flame, "quality", 50);
+    limitLook(f);
     f.palette = readFieldPalette(flame, notes);
     return f;
 }

@@ -66,6 +66,8 @@ std::vector<fieldMap> symmetryMaps(int kind, std::vector<std::string>& notes);
 // The look of a <flame> element, each value within the field's limits; notes for the palette's faults.
 fieldLook readFieldLook(const pugi::xml_node& flame, std::vector<std::string>& notes);
 bool sameLook(const fieldLook& a, const fieldLook& b);
+// Brings every value into the field's limits (a gamma above 0, a vibrancy in 0..1, ...).
+void limitLook(fieldLook& look);
 // Writes it back as the field's attributes and a <palette> hex block (none when it had no colours).
 void writeFieldLook(pugi::xml_node flame, const fieldLook& look);
 

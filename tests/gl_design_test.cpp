@@ -117,6 +117,9 @@ TEST_F(Designs, UndoAndRedoOfFinishedEdits) {
     noteEdits(false);
     conserveMass = 1; // ticked
     noteEdits(false);
+    const double brightnessAtStart = designLook.brightness;
+    designLook.brightness = 9; // the field's tone
+    noteEdits(false);
     presetIndex = 5; // a switch is one step once the frame has built it
     noteEdits(false);
     displayFrame();
@@ -127,6 +130,9 @@ TEST_F(Designs, UndoAndRedoOfFinishedEdits) {
     EXPECT_EQ(presetIndex, 3);
     EXPECT_EQ(panelMaps[0].variationIndex, 3) << "preset 3's first map is swirl";
     EXPECT_FLOAT_EQ(bias, 0.05f);
+    ASSERT_TRUE(undoEdit()); // the field's tone
+    EXPECT_EQ(designLook.brightness, brightnessAtStart);
+    EXPECT_EQ(conserveMass, 1);
     ASSERT_TRUE(undoEdit()); // the tick
     EXPECT_EQ(conserveMass, 0);
     EXPECT_FLOAT_EQ(bias, 0.05f);
@@ -142,6 +148,8 @@ TEST_F(Designs, UndoAndRedoOfFinishedEdits) {
     ASSERT_TRUE(redoEdit());
     ASSERT_TRUE(redoEdit());
     EXPECT_EQ(conserveMass, 1);
+    ASSERT_TRUE(redoEdit());
+    EXPECT_EQ(designLook.brightness, 9);
     ASSERT_TRUE(redoEdit());
     EXPECT_EQ(presetIndex, 5);
     EXPECT_EQ(panelMaps[0].variationIndex, 10);
