@@ -127,6 +127,14 @@ double fieldAlpha(double x, double g, double t) {
 std::vector<uint8_t> toneFieldBuckets(const std::vector<uint64_t>& counts,
                                       const std::vector<uint64_t>& colour, int width, int height,
                                       double samplesPerPixel, const fieldFlame& flame) {
+    std::vector<double> values = toneFieldValues(counts, colour, width, height, samplesPerPixel, flame);
+    std::vector<uint8_t> rgb(values.size());
+    for (size_t i = 0; i < values.size(); i++) rgb[i] = uint8_t(values[i]);
+    return rgb;
+}
+
+std::vector<double> toneFieldValues(const std::vector<uint64_t>& counts, const std::vector<uint64_t>& colour,
+                                    int width, int height, double samplesPerPixel, const fieldFlame& flame) {
     // rho: the hits over the samples per pixel and the picture's area in world units; A / 255 is
     // 268/256 B ln(1 + rho).
     const double s = fieldPixelsPerUnit(flame.view, height), k = s * s / (samplesPerPixel * width * height);
@@ -170,7 +178,7 @@ std::vector<uint8_t> toneFieldBuckets(const std::vector<uint64_t>& counts,
 
     // Per pixel: gamma, vibrancy, highlight power, background.
     const double g = 1 / flame.gamma, vibrancy = flame.vibrancy;
-    std::vector<uint8_t> rgb(counts.size() * 3);
+    std::vector<double> rgb(counts.size() * 3);
     for (size_t i = 0; i < p.size(); i++) {
         double x = p[i].a, alpha = 0, ls = 0;
         if (x > 0) {
@@ -183,7 +191,7 @@ std::vector<uint8_t> toneFieldBuckets(const std::vector<uint64_t>& counts,
         for (int ch = 0; ch < 3; ch++) {
             double v = out[ch] + (1 - vibrancy) * 256 * std::pow(std::max(c[ch], 0.0) / 255, g) +
                        (1 - alpha) * 256 * flame.background[ch];
-            rgb[3 * i + size_t(ch)] = uint8_t(std::clamp(v, 0.0, 255.0));
+            rgb[3 * i + size_t(ch)] = std::clamp(v, 0.0, 255.0);
         }
     }
     return rgb;

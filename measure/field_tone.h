@@ -12,5 +12,10 @@ std::vector<uint8_t> toneFieldBuckets(const std::vector<uint64_t>& counts,
                                       const std::vector<uint64_t>& colour, int width, int height,
                                       double samplesPerPixel, const fieldFlame& flame);
 
+// The same picture before its values are cut to bytes: three values a pixel in 0..255 (a byte is the
+// value's whole part, as the field's renderer takes it), for a picture of more than 8 bits.
+std::vector<double> toneFieldValues(const std::vector<uint64_t>& counts, const std::vector<uint64_t>& colour,
+                                    int width, int height, double samplesPerPixel, const fieldFlame& flame);
+
 // The field's gamma curve of x = A / 255: x^g above the threshold, a linear ramp blended in below it.
 double fieldAlpha(double x, double g, double threshold);

@@ -42,7 +42,8 @@ void plainFree(png_structp, png_voidp p) { std::free(p); }
 } // namespace
 
 bool writePng(const std::string& path, const unsigned char* rgb, int width, int height,
-              const std::string& text, std::string& error, bool* taken, const std::string& renderer) {
+              const std::string& text, std::string& error, bool* taken, const std::string& renderer,
+              int bits) {
     std::string pngError;
     bool ok = writeAtomically(
         path,
@@ -59,7 +60,7 @@ bool writePng(const std::string& path, const unsigned char* rgb, int width, int 
                 return false;
             }
             png_init_io(png, file);
-            png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB,
+            png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), bits, PNG_COLOR_TYPE_RGB,
                          PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
             png_text chunks[2] = {};
             int count = 0;
@@ -77,7 +78,7 @@ bool writePng(const std::string& path, const unsigned char* rgb, int width, int 
             }
             if (count) png_set_text(png, info, chunks, count);
             png_write_info(png, info);
-            size_t row = size_t(width) * 3;
+            size_t row = size_t(width) * 3 * size_t(bits / 8);
             for (int y = height - 1; y >= 0; y--) png_write_row(png, rgb + row * y);
             png_write_end(png, info);
             png_destroy_write_struct(&png, &info);

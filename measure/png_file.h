@@ -1,5 +1,5 @@
-// PNG pictures that carry their design: 8-bit RGB through libpng, with the flame XML in a text chunk as
-// the field's renderers embed their genome.
+// PNG pictures that carry their design: 8-bit (or 16-bit) RGB through libpng, with the flame XML in a text
+// chunk as the field's renderers embed their genome.
 #pragma once
 #include <string>
 
@@ -10,9 +10,10 @@ extern const char* const pngDesignKey;
 // pngDesignKey when it is not empty; false with the reason in error. Given taken, only a free name is
 // written (see writeAtomically).
 // renderer, when not empty, goes into a text chunk under pngRendererKey: which renderer made the picture.
+// With bits 16 the samples are two bytes each, the high byte first (PNG's own order).
 bool writePng(const std::string& path, const unsigned char* rgb, int width, int height,
               const std::string& text, std::string& error, bool* taken = nullptr,
-              const std::string& renderer = "");
+              const std::string& renderer = "", int bits = 8);
 extern const char* const pngRendererKey;
 
 // The design text of a PNG file: false with the reason in error when the file is not a PNG or has none.

@@ -32,6 +32,16 @@ grep -aq "the field's colour and tone" field.png || fail "the PNG does not say t
 render field.flam3 -o gpu.png --size 120x96
 grep -aq "texture iteration" gpu.png || fail "the texture iteration's PNG does not name it"
 
+# 16 bits a channel: the same picture, each byte the 16-bit value's top within one step.
+render field.flam3 --quality 50 --threads 2 --16bit -o deep.png
+[ "$(identify -format %z deep.png)" = 16 ] || fail "--16bit wrote $(identify -format %z deep.png) bits"
+convert deep.png -depth 8 deep.ppm
+step=$(compare -metric PAE field.ppm deep.ppm null: 2>&1 | cut -d' ' -f1)
+[ "${step%.*}" -le 257 ] || fail "the 16-bit picture is not the 8-bit one ($step)"
+"$bin/quorrin-render" "$source/presets/preset3.flame" --quality 2 --16bit -o x.png >/dev/null 2>err &&
+    fail "a 16-bit render of Quorrin's grey tone was not refused"
+grep -q "8-bit grey" err || fail "16 bits of a preset: $(cat err)"
+
 render field.flam3 --quality 20 --supersample 2 --size 60x48 --threads 2 -o small.png
 [ "$(identify -format %wx%h small.png)" = 60x48 ] || fail "supersampled picture of the wrong size"
 
@@ -45,7 +55,7 @@ wait $! 2>/dev/null
 "$bin/quorrin-render" field.flam3 --quality 1 --size 16384x16384 --supersample 4 --threads 1024 -o big.png \
     >/dev/null 2>err && fail "a render beyond the memory was started"
 grep -q "MB are free; use fewer --threads, a smaller --size or less --supersample" err || fail "memory: $(cat err)"
-for args in "--quality 0" "--quality x" "--supersample 5" "--threads 0"; do
+for args in "--quality 0" "--quality x" "--supersample 5" "--threads 0" "--16bit"; do
     # shellcheck disable=SC2086
     "$bin/quorrin-render" field.flam3 -o x.png $args >/dev/null 2>&1
     [ $? -eq 2 ] || fail "'$args' was not refused as a bad option"

@@ -23,6 +23,7 @@
 #include <GL/glew.h>
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -58,6 +59,7 @@ const char* const usage =
     "  --supersample N       with --quality: N x N samples' pixels make one (1 to 4, default 1)\n"
     "  --threads N           with --quality: threads (default: the cores this process may use)\n"
     "  --seed S              with --quality: the random seed (default 1)\n"
+    "  --16bit               with --quality, for a flame from another program: 16 bits a channel\n"
     "  --help                this text\n"
     "The picture's text chunk \"Renderer\" says which renderer drew it.\n";
 
@@ -99,7 +101,7 @@ double seconds(std::chrono::steady_clock::time_point since) {
 // tone; at supersample N the buckets are N x N finer and their toned pixels are averaged.
 void finalRender(const flameRead& read, const std::string& text, const std::string& name,
                  const std::string& source, const std::string& output, const design& defaults, double quality,
-                 int supersample, int threads, int seed, int width, int height) {
+                 int supersample, int threads, int seed, int width, int height, bool sixteen) {
     for (const std::string& note : read.notes)
         if (read.d.hasSettings)
             std::fprintf(stderr, "quorrin-render: %s: %s\n", source.c_str(), note.c_str());
@@ -107,6 +109,9 @@ void finalRender(const flameRead& read, const std::string& text, const std::stri
     std::vector<xForm> maps = applyDesign(read.d);
     fieldRead field;
     bool isField = !read.d.hasSettings;
+    if (sixteen && !isField)
+        failed("--16bit is for the field's colour and tone; '" + source +
+               "' is toned in Quorrin's 8-bit grey");
     if (isField) {
         field = readFieldFlame(text, name);
         if (!field.ok) failed("cannot open '" + source + "': " + field.error);
@@ -148,7 +153,8 @@ void finalRender(const flameRead& read, const std::string& text, const std::stri
     raw.samplesPerPixel = options.samplesPerPixel;
     raw.counts = std::move(result.counts);
     raw.colour = std::move(result.colour);
-    std::vector<uint8_t> fine;
+    // The toned pixels in 0..255 (bytes for Quorrin's tone), averaged N x N.
+    std::vector<double> fine;
     std::string error;
     if (isField) {
         // The filters' radii are in output pixels: N of the finer buckets.
@@ -156,31 +162,46 @@ void finalRender(const flameRead& read, const std::string& text, const std::stri
         f.filter *= supersample;
         f.estimatorRadius *= supersample;
         f.estimatorMinimum *= supersample;
-        fine = toneFieldBuckets(raw.counts, raw.colour, raw.width, raw.height, raw.samplesPerPixel, f);
+        fine = toneFieldValues(raw.counts, raw.colour, raw.width, raw.height, raw.samplesPerPixel, f);
+        // A byte is a value's whole part, as the field takes it, so averages of bytes stay as before.
+        if (!sixteen)
+            for (double& v : fine) v = std::floor(v);
     } else {
         densityEstimator estimator;
         estimator.radius *= supersample;
         raw.tone = quorrinToneLine(4, exposure < 0, estimator);
-        if (!toneBuckets(raw, fine, error)) failed(error);
+        std::vector<uint8_t> bytes;
+        if (!toneBuckets(raw, bytes, error)) failed(error);
+        fine.assign(bytes.begin(), bytes.end());
     }
-    std::vector<unsigned char> rgb(size_t(width) * height * 3); // bottom row first, as writePng takes it
+    const int bytesPerSample = sixteen ? 2 : 1;
+    // Bottom row first, as writePng takes it.
+    std::vector<unsigned char> rgb(size_t(width) * height * 3 * size_t(bytesPerSample));
     const int n = supersample;
     for (int y = 0; y < height; y++)
         for (int x = 0; x < width; x++)
             for (int c = 0; c < 3; c++) {
-                int sum = 0;
+                double sum = 0;
                 for (int dy = 0; dy < n; dy++)
                     for (int dx = 0; dx < n; dx++)
                         sum +=
                             fine[3 * (size_t(y * n + dy) * options.width + size_t(x * n + dx)) + size_t(c)];
-                rgb[3 * (size_t(height - 1 - y) * width + size_t(x)) + size_t(c)] =
-                    (unsigned char)((sum + n * n / 2) / (n * n));
+                size_t at = 3 * (size_t(height - 1 - y) * width + size_t(x)) + size_t(c);
+                if (sixteen) {
+                    auto v = unsigned(std::lround(sum / (n * n) / 255 * 65535));
+                    rgb[2 * at] = (unsigned char)(v >> 8);
+                    rgb[2 * at + 1] = (unsigned char)(v & 255);
+                } else {
+                    rgb[at] = (unsigned char)((int(sum) + n * n / 2) / (n * n));
+                }
             }
     char renderer[160];
-    std::snprintf(renderer, sizeof renderer,
-                  "chaos game: %g samples a pixel, supersample %d, seed %d, %d threads%s", quality,
-                  supersample, seed, options.threads, isField ? ", the field's colour and tone" : "");
-    if (!writePng(output, rgb.data(), width, height, raw.design, error, nullptr, renderer))
+    std::snprintf(
+        renderer, sizeof renderer, "chaos game: %g samples a pixel, supersample %d, seed %d, %d threads%s",
+        quality, supersample, seed, options.threads,
+        isField ? (sixteen ? ", the field's colour and tone, 16 bits" : ", the field's colour and tone")
+                : "");
+    if (!writePng(output, rgb.data(), width, height, raw.design, error, nullptr, renderer, sixteen ? 16 : 8))
         failed("cannot write '" + output + "': " + error);
     std::fprintf(stderr, "quorrin-render: wrote %s (%dx%d, %s) in %.2f s\n", output.c_str(), width, height,
                  renderer, seconds(start));
@@ -195,6 +216,7 @@ int main(int argc, char** argv) {
     bool vertex = false, sizeGiven = false;
     double quality = 0;
     int supersample = 1, threads = 0, seed = 1;
+    bool sixteen = false;
     for (int i = 1; i < argc; i++) {
         std::string arg = argv[i];
         auto value = [&]() -> std::string {
@@ -236,6 +258,8 @@ int main(int argc, char** argv) {
             threads = integer(value(), "--threads", 1, 1024);
         } else if (arg == "--seed") {
             seed = integer(value(), "--seed", 0, 2147483647);
+        } else if (arg == "--16bit") {
+            sixteen = true;
         } else if (!arg.empty() && arg[0] == '-') {
             bad("unknown option '" + arg + "'");
         } else if (input.empty()) {
@@ -245,6 +269,7 @@ int main(int argc, char** argv) {
         }
     }
     if (input.empty()) bad("no design file given");
+    if (sixteen && !(quality > 0)) bad("--16bit goes with --quality (the final render)");
     if (output.empty()) bad("no output given: -o OUT.png");
     auto endsWith = [&](const char* e) {
         size_t n = std::strlen(e);
@@ -297,7 +322,7 @@ int main(int argc, char** argv) {
     if (quality > 0) {
         for (size_t job = 0; job < designs.size(); job++)
             finalRender(designs[job], texts[job], name, sources[job], outputs[job], defaults, quality,
-                        supersample, threads, seed, sizeGiven ? width : 0, sizeGiven ? height : 0);
+                        supersample, threads, seed, sizeGiven ? width : 0, sizeGiven ? height : 0, sixteen);
         return 0;
     }
 
