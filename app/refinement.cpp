@@ -2,8 +2,13 @@
 #include "app/camera.h"
 #include "app/settings.h"
 #include "ifs/ifs_list.h"
+#include "ifs/design.h"
+#include "ifs/field_flame.h"
+#include "ifs/flame_file.h"
 #include "measure/chaos_game.h"
 #include "measure/density_estimate.h"
+#include "measure/field_chaos_game.h"
+#include "measure/field_tone.h"
 #include <GL/freeglut.h>
 #include <algorithm>
 #include <atomic>
@@ -35,6 +40,7 @@ struct refinementRun {
     bool fresh = false;
     double samplesPerPixel = 0, samplesPerSecond = 0;
     int width = 0, height = 0;
+    bool inColour = false;
 };
 
 std::unique_ptr<refinementRun> current;
@@ -44,8 +50,12 @@ bool shown = false;
 auto stillSince = std::chrono::steady_clock::now();
 bool wasStill = false;
 
-void work(refinementRun* run, std::vector<xForm> maps, chaosOptions options, bool negative) {
-    std::vector<uint64_t> counts(size_t(options.width) * options.height, 0);
+// A design with the field's look seen from straight above: the field's chaos game in the design's
+// palette and tone, its view the camera's (as Save writes it).
+void work(refinementRun* run, std::vector<xForm> maps, chaosOptions options, bool negative,
+          const fieldFlame* flame) {
+    std::vector<uint64_t> counts(size_t(options.width) * options.height, 0), colour;
+    if (flame) colour.assign(counts.size() * 3, 0);
     double spp = 0;
     bool toned = false;
     auto start = std::chrono::steady_clock::now(), lastTone = start;
@@ -57,8 +67,9 @@ void work(refinementRun* run, std::vector<xForm> maps, chaosOptions options, boo
          round++, chunk = std::min(2 * chunk, 8.0)) {
         options.seed = round;
         options.samplesPerPixel = chunk;
-        chaosResult r = runChaosGame(maps, options);
+        chaosResult r = flame ? runFieldChaosGame(*flame, options) : runChaosGame(maps, options);
         for (size_t i = 0; i < counts.size(); i++) counts[i] += r.counts[i];
+        for (size_t i = 0; i < colour.size() && i < r.colour.size(); i++) colour[i] += r.colour[i];
         spp += chunk;
         auto now = std::chrono::steady_clock::now();
         // Toned when it first passes the texture picture, then twice a second, and at the last round.
@@ -67,8 +78,10 @@ void work(refinementRun* run, std::vector<xForm> maps, chaosOptions options, boo
         toned = true;
         lastTone = now;
         densityEstimator estimator;
-        std::vector<uint8_t> rgb = toneDensity(
-            estimateDensity(counts, options.width, options.height, spp, estimator), 4, negative, 200 / spp);
+        std::vector<uint8_t> rgb =
+            flame ? toneFieldBuckets(counts, colour, options.width, options.height, spp, *flame)
+                  : toneDensity(estimateDensity(counts, options.width, options.height, spp, estimator), 4,
+                                negative, 200 / spp);
         double seconds = std::chrono::duration<double>(now - start).count();
         std::lock_guard<std::mutex> hold(run->lock);
         run->rgb = std::move(rgb);
@@ -109,7 +122,19 @@ void startRun(int width, int height) {
     options.height = height;
     options.threads = std::max(1, int(std::thread::hardware_concurrency()) - 1); // one core for the window
     viewThrough(options, cameraPos, viewOrient); // the start-up view bins as the reference does
-    current->worker = std::thread(work, current.get(), xFormList, options, exposure < 0);
+    // The field's colour and tone where the design has them and the camera looks straight down (the
+    // field's views are such; a tilted camera is refined in grey).
+    static fieldFlame flame; // read by this run's thread only; the next run starts after it is stopped
+    current->inColour = false;
+    if (hasDesignLook && viewOrient.Z.x == 0 && viewOrient.Z.y == 0) {
+        fieldRead read = readFieldFlame(flameXml(currentDesign()));
+        if (read.ok) { // every earlier run was joined above: none reads the flame any more
+            flame = read.flame;
+            current->inColour = true;
+        }
+    }
+    current->worker = std::thread(work, current.get(), xFormList, options, exposure < 0,
+                                  current->inColour ? &flame : nullptr);
 }
 
 // The redisplays of one run: a run's timer ends with it, so that runs started one after another do not
@@ -166,8 +191,9 @@ std::string refinementStatus() {
     if (!current || !shown) return "texture iteration";
     std::lock_guard<std::mutex> hold(current->lock);
     char line[120];
-    std::snprintf(line, sizeof line, "refined: %.0f samples a pixel, %.0f M samples/s",
-                  current->samplesPerPixel, current->samplesPerSecond / 1e6);
+    std::snprintf(line, sizeof line, "refined%s: %.0f samples a pixel, %.0f M samples/s",
+                  current->inColour ? " in the field's colour" : "", current->samplesPerPixel,
+                  current->samplesPerSecond / 1e6);
     return line;
 }
 

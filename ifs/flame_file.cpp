@@ -145,6 +145,7 @@ std::optional<xForm> readFieldXForm(const pugi::xml_node& x, const std::string& 
 
 void readMaps(const pugi::xml_node& flame, flameRead& r) {
     bool ours = flame.child("quorrin"); // Quorrin writes a white palette for other renderers only
+    bool look = ours && flame.child("quorrin").attribute("fieldlook").as_int(0) == 1;
     bool colours = false;
     // The maps of Quorrin's own file that are the field's maps.
     std::set<int> fieldMaps;
@@ -219,9 +220,17 @@ void readMaps(const pugi::xml_node& flame, flameRead& r) {
             r.notes.push_back(where + "has " + std::to_string(known.size()) + " variations (" + list +
                               "); Quorrin draws one per map and keeps " + variationTable[chosen]->getName());
         }
-        r.d.maps.push_back(makeMap(std::to_string(r.d.maps.size()), weight, {coefs[0], coefs[1]},
-                                   {coefs[2], coefs[3]}, {coefs[4], coefs[5]}, chosenWeight,
-                                   *variationTable[chosen]));
+        xForm m = makeMap(std::to_string(r.d.maps.size()), weight, {coefs[0], coefs[1]}, {coefs[2], coefs[3]},
+                          {coefs[4], coefs[5]}, chosenWeight, *variationTable[chosen]);
+        if (look) { // the field's colour it was saved with
+            std::vector<std::string> unused;
+            fieldMap f = readFieldMap(x, where, unused);
+            m.color = float(f.color);
+            m.colorSpeed = float(f.colorSpeed);
+            m.opacity = float(f.opacity);
+            m.xaos.assign(f.xaos.begin(), f.xaos.end());
+        }
+        r.d.maps.push_back(m);
     }
     if (pugi::xml_node sym = flame.child("symmetry"); sym && !ours)
         for (const fieldMap& f : symmetryMaps(sym.attribute("kind").as_int(0), r.notes)) {
@@ -342,11 +351,25 @@ void readView(const pugi::xml_node& flame, flameRead& r) {
     r.d.camera = {{centre[0], -centre[1], float(planeZ + height)}, down, down};
 }
 
-// A map's coefs and variations; the field's maps also their parameters, post transform and colour.
-void writeMap(pugi::xml_node x, const xForm& m) {
+// The field's colour of a map: its colour coordinate and speed, opacity and xaos row.
+void writeColour(pugi::xml_node x, const xForm& m) {
+    x.append_attribute("color") = number(m.color).c_str();
+    x.append_attribute("color_speed") = number(m.colorSpeed).c_str();
+    if (m.opacity != 1) x.append_attribute("opacity") = number(m.opacity).c_str();
+    if (!m.xaos.empty()) {
+        std::string row;
+        for (float c : m.xaos) row += (row.empty() ? "" : " ") + number(c);
+        x.append_attribute("chaos") = row.c_str();
+    }
+}
+
+// A map's coefs and variations; the field's maps also their parameters, post transform and colour,
+// Quorrin's maps their colour in a design with the field's look.
+void writeMap(pugi::xml_node x, const xForm& m, bool look) {
     x.append_attribute("coefs") = numbers({m.X.x, m.X.y, m.Y.x, m.Y.y, m.O.x, m.O.y}).c_str();
     if (!m.isFieldMap()) {
         x.append_attribute(m.selected().getName().c_str()) = number(m.wvar).c_str();
+        if (look) writeColour(x, m);
         return;
     }
     // A variation named twice in a sum is written once, with the weights added (as the field's
@@ -371,14 +394,7 @@ void writeMap(pugi::xml_node x, const xForm& m) {
         const std::array<float, 6>& p = m.post;
         x.append_attribute("post") = numbers({p[0], p[1], p[2], p[3], p[4], p[5]}).c_str();
     }
-    x.append_attribute("color") = number(m.color).c_str();
-    x.append_attribute("color_speed") = number(m.colorSpeed).c_str();
-    if (m.opacity != 1) x.append_attribute("opacity") = number(m.opacity).c_str();
-    if (!m.xaos.empty()) {
-        std::string row;
-        for (float c : m.xaos) row += (row.empty() ? "" : " ") + number(c);
-        x.append_attribute("chaos") = row.c_str();
-    }
+    writeColour(x, m);
 }
 
 } // namespace
@@ -408,10 +424,10 @@ std::string flameXml(const design& d) {
         const xForm& m = d.maps[i];
         pugi::xml_node x = flame.append_child("xform");
         x.append_attribute("weight") = number(m.weight).c_str();
-        writeMap(x, m);
+        writeMap(x, m, d.hasLook);
         if (m.isFieldMap()) fieldMaps += (fieldMaps.empty() ? "" : " ") + std::to_string(i);
     }
-    if (d.hasFinal) writeMap(flame.append_child("finalxform"), d.finalMap);
+    if (d.hasFinal) writeMap(flame.append_child("finalxform"), d.finalMap, d.hasLook);
     if (d.hasLook) {
         writeFieldLook(flame, d.look);
     } else {

@@ -127,7 +127,7 @@ TEST(FlameFile, TheFieldsMapsAreReadAndWrittenBack) {
         "<xform weight=\"0.5\" coefs=\"0.5 0.1 -0.1 0.5 0.2 0\" linear=\"0.4\" julian=\"0.6\" "
         "julian_power=\"3\" post=\"0.9 0.1 -0.1 0.9 0 0.3\" color=\"0.25\" color_speed=\"0.75\" "
         "opacity=\"0.5\" chaos=\"1 0.5 2\"/>"
-        "<xform weight=\"0.25\" coefs=\"0 0.5 0.5 0 0 0\" swirl=\"0.8\"/>"
+        "<xform weight=\"0.25\" coefs=\"0 0.5 0.5 0 0 0\" swirl=\"0.8\" color=\"0.6\"/>"
         "<xform weight=\"0.25\" coefs=\"0.5 0 0 0.5 0 0\" julia=\"1\"/>"
         "<finalxform coefs=\"1 0 0 1 0.3 0\" spherical=\"1\"/>";
     // A palette of distinct entries and a tone unlike the defaults: what Save must not lose.
@@ -181,6 +181,7 @@ TEST(FlameFile, TheFieldsMapsAreReadAndWrittenBack) {
     EXPECT_DOUBLE_EQ(r.d.look.palette.colours[200][1], 55 / 255.0);
     EXPECT_TRUE(back.d.hasLook);
     EXPECT_TRUE(sameLook(back.d.look, r.d.look));
+    EXPECT_FLOAT_EQ(back.d.maps[1].color, 0.6f) << "Quorrin's map lost its colour";
     fieldRead field = readFieldFlame(flameXml(r.d));
     ASSERT_TRUE(field.ok) << field.error;
     EXPECT_TRUE(sameLook(field.flame, r.d.look)) << "the field's reader sees another palette or tone";

@@ -3,10 +3,14 @@
 #include "app/frame_loop.h"
 #include "app/refinement.h"
 #include "app/settings.h"
+#include "ifs/design.h"
+#include "ifs/flame_file.h"
 #include "gl_test.h"
 #include <GL/freeglut.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <string>
+#include <vector>
 
 using Refinement = GlTest;
 
@@ -28,5 +32,55 @@ TEST_F(Refinement, AStillViewSharpensAndAnEditShowsTheTextureAgain) {
     EXPECT_EQ(refinementStatus(), "texture iteration") << "the refinement outlived an edit";
     exposure /= 1.01f;
     refineWhenStill = 0;
+    displayFrame();
+}
+
+// A design from the field with its palette, seen from straight above: the refined picture is the
+// field's, in colour (a square of four maps, the left two of the palette's red end, the right two of its
+// blue end).
+TEST_F(Refinement, ADesignWithTheFieldsLookIsRefinedInColour) {
+    const std::string file =
+        "<flames><flame size=\"64 64\" center=\"0 0\" scale=\"20\">"
+        "<xform weight=\"1\" coefs=\"0.5 0 0 0.5 -0.5 -0.5\" linear=\"1\" color=\"0\" color_speed=\"1\"/>"
+        "<xform weight=\"1\" coefs=\"0.5 0 0 0.5 -0.5 0.5\" linear=\"1\" color=\"0\" color_speed=\"1\"/>"
+        "<xform weight=\"1\" coefs=\"0.5 0 0 0.5 0.5 -0.5\" linear=\"1\" color=\"1\" color_speed=\"1\"/>"
+        "<xform weight=\"1\" coefs=\"0.5 0 0 0.5 0.5 0.5\" linear=\"1\" color=\"1\" color_speed=\"1\"/>"
+        "<color index=\"0\" rgb=\"255 0 0\"/><color index=\"255\" rgb=\"0 0 255\"/></flame></flames>";
+    design before = currentDesign();
+    flameRead read = readFlameText(file, before);
+    ASSERT_TRUE(read.ok) << read.error;
+    showDesign(applyDesign(read.d));
+    saveSnr = 0;
+    refineWhenStill = 1;
+    testing::internal::CaptureStdout();
+    displayFrame();
+    bool refined = false;
+    for (int i = 0; i < 600 && !refined; i++) {
+        usleep(50000);
+        displayFrame();
+        refined = refinementStatus().rfind("refined in the field's colour: ", 0) == 0;
+    }
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(refined) << refinementStatus();
+    // The picture the frame shows (the test's window may be covered, so not its pixels).
+    int w = glutGet(GLUT_WINDOW_WIDTH), h = glutGet(GLUT_WINDOW_HEIGHT);
+    GLuint shown = refinedPicture(true, w, h);
+    ASSERT_NE(shown, 0u);
+    std::vector<unsigned char> rgb(size_t(w) * h * 3);
+    glBindTexture(GL_TEXTURE_2D, shown);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    int reds = 0, blues = 0; // the left half red, the right half blue
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            const unsigned char* p = &rgb[3 * (size_t(y) * w + x)];
+            reds += x < w / 2 && p[0] > 2 * p[2] + 20;
+            blues += x >= w / 2 && p[2] > 2 * p[0] + 20;
+        }
+    EXPECT_GT(reds, w * h / 20);
+    EXPECT_GT(blues, w * h / 20);
+    refineWhenStill = 0;
+    applyDesign(before);
+    showDesign(before.maps);
     displayFrame();
 }
