@@ -1,5 +1,6 @@
 #include "app/panel.h"
 #include "app/refinement.h"
+#include "app/render_job.h"
 #include "app/camera.h"
 #include "app/commands.h"
 #include "app/design_files.h"
@@ -232,6 +233,35 @@ static void fieldLookControls() {
     limitLook(look);
 }
 
+// While a render runs, the panel is drawn again four times a second for its progress.
+static void refreshWhileRendering(int) {
+    refreshPanel();
+    if (renderJobRunning()) glutTimerFunc(250, refreshWhileRendering, 0);
+}
+
+// "Render...": the final render of the design on screen, at a size and quality of its own, on background
+// threads, with its progress and a cancel. Closed at start-up, and last.
+static void renderControls() {
+    using namespace controls;
+    if (!ImGui::CollapsingHeader("Render...")) return;
+    static renderRequest request;
+    intSpinner("Width", request.width, 1, 16384);
+    intSpinner("Height", request.height, 1, 16384);
+    doubleSpinner("Samples/pixel", request.samplesPerPixel);
+    if (!renderJobRunning()) {
+        if (ImGui::Button("Render")) {
+            std::string message;
+            startRenderJob(request, message);
+            panelStatus = message;
+            glutTimerFunc(250, refreshWhileRendering, 0);
+        }
+    } else if (ImGui::Button("Cancel")) {
+        cancelRenderJob();
+    }
+    std::string line = renderJobStatus();
+    if (!line.empty()) ImGui::TextWrapped("%s", line.c_str());
+}
+
 std::string panelStatus = "A flame file, or a PNG that Quorrin saved; relative to the working folder.";
 
 static void drawControls() {
@@ -330,6 +360,7 @@ static void drawControls() {
         if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", panelStatus.c_str());
     }
     fieldLookControls();
+    renderControls();
 }
 
 static void displayPanel() {

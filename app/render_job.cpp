@@ -1,0 +1,188 @@
+#include "app/render_job.h"
+#include "app/camera.h"
+#include "app/settings.h"
+#include "ifs/design.h"
+#include "ifs/field_flame.h"
+#include "ifs/flame_file.h"
+#include "ifs/ifs_list.h"
+#include "measure/bucket_picture.h"
+#include "measure/chaos_game.h"
+#include "measure/density_estimate.h"
+#include "measure/field_chaos_game.h"
+#include "measure/png_file.h"
+#include "measure/raw_buckets.h"
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::thread worker;
+std::atomic<bool> running{false}, cancelled{false};
+std::mutex lock;
+std::string status; // guarded by lock
+
+void say(const std::string& line) {
+    std::lock_guard<std::mutex> hold(lock);
+    status = line;
+}
+
+// The highest N of the folder's renderNNN.png.
+int highestRenderNumber() {
+    int highest = 0;
+    if (DIR* d = opendir(".")) {
+        while (dirent* e = readdir(d)) {
+            char* end = nullptr;
+            if (std::strncmp(e->d_name, "render", 6) != 0 || e->d_name[6] < '0' || e->d_name[6] > '9')
+                continue;
+            long n = std::strtol(e->d_name + 6, &end, 10);
+            if (std::strcmp(end, ".png") == 0)
+                highest = int(std::min<long>(std::max<long>(highest, n), 1 << 30));
+        }
+        closedir(d);
+    }
+    return highest;
+}
+
+// Rounds of a few samples a pixel until the asked quality: each round a run of its own seed, their
+// counts added, so that a cancel waits for one round at the most.
+void render(renderRequest request, rawBuckets raw, std::vector<xForm> maps, fieldFlame flame, bool inColour,
+            chaosOptions options) {
+    auto start = std::chrono::steady_clock::now();
+    const double total = request.samplesPerPixel, chunk = std::max(total / 50, std::min(total, 1.0));
+    raw.counts.assign(size_t(options.width) * options.height, 0);
+    if (inColour) raw.colour.assign(raw.counts.size() * 3, 0);
+    double done = 0;
+    for (uint64_t round = 1; done < total; round++) {
+        if (cancelled) {
+            say("Render cancelled: nothing written.");
+            running = false;
+            return;
+        }
+        options.seed = round;
+        options.samplesPerPixel = std::min(chunk, total - done);
+        chaosResult r = inColour ? runFieldChaosGame(flame, options) : runChaosGame(maps, options);
+        for (size_t i = 0; i < raw.counts.size(); i++) raw.counts[i] += r.counts[i];
+        for (size_t i = 0; i < raw.colour.size() && i < r.colour.size(); i++) raw.colour[i] += r.colour[i];
+        raw.seeds.push_back(round);
+        raw.samples += r.samples;
+        done += options.samplesPerPixel;
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        char line[160];
+        std::snprintf(line, sizeof line, "Rendering %dx%d: %.0f %% of %g samples a pixel, %.0f s left",
+                      raw.width, raw.height, 100 * done / total, total, seconds * (total - done) / done);
+        say(line);
+    }
+    raw.samplesPerPixel = done;
+    std::vector<uint8_t> rgb;
+    std::string error;
+    if (!toneBuckets(raw, rgb, error)) {
+        say("Render failed: " + error);
+        running = false;
+        return;
+    }
+    std::vector<uint8_t> bottomFirst(rgb.size());
+    size_t row = size_t(raw.width) * 3;
+    for (int y = 0; y < raw.height; y++)
+        std::memcpy(&bottomFirst[row * size_t(raw.height - 1 - y)], &rgb[row * size_t(y)], row);
+    char renderer[160];
+    std::snprintf(renderer, sizeof renderer, "chaos game: %g samples a pixel, %zu rounds, %d threads%s",
+                  total, raw.seeds.size(), options.threads, inColour ? ", the field's colour and tone" : "");
+    // The next free number: a name another program takes meanwhile moves it on.
+    for (int n = highestRenderNumber() + 1, tries = 0; tries < 1000; n++, tries++) {
+        char name[32];
+        std::snprintf(name, sizeof name, "render%03d.png", n);
+        bool taken = false;
+        if (writePng(name, bottomFirst.data(), raw.width, raw.height, raw.design, error, &taken, renderer)) {
+            double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            char line[200];
+            std::snprintf(line, sizeof line, "Rendered '%s' (%dx%d, %g samples a pixel%s) in %.1f s.", name,
+                          raw.width, raw.height, total, inColour ? ", the field's colour" : "", seconds);
+            say(line);
+            running = false;
+            return;
+        }
+        if (!taken) break;
+    }
+    say("Render failed: the picture could not be written: " + error);
+    running = false;
+}
+
+} // namespace
+
+bool startRenderJob(const renderRequest& request, std::string& message) {
+    if (running) {
+        message = "A render is running; cancel it first.";
+        return false;
+    }
+    if (request.width < 1 || request.height < 1 || request.width > 16384 || request.height > 16384 ||
+        !(request.samplesPerPixel > 0) || request.samplesPerPixel > 1e6) {
+        message =
+            "Render: the size is 1 to 16384 a side and the quality above 0 and at most 1000000 samples a "
+            "pixel.";
+        return false;
+    }
+    if (worker.joinable()) worker.join(); // the last one has ended
+    design d = currentDesign();
+    rawBuckets raw;
+    raw.design = flameXml(d);
+    raw.width = request.width;
+    raw.height = request.height;
+    chaosOptions options;
+    options.width = request.width;
+    options.height = request.height;
+    options.threads = std::max(1, allowedCores() - 1); // one core for the window
+    viewThrough(options, cameraPos, viewOrient);
+    fieldFlame flame;
+    bool inColour = false;
+    if (d.hasLook && viewOrient.Z.x == 0 && viewOrient.Z.y == 0) {
+        fieldRead read = readFieldFlame(raw.design);
+        if (read.ok) {
+            flame = read.flame;
+            inColour = true;
+        }
+    }
+    densityEstimator estimator;
+    raw.tone = inColour ? fieldToneLine : quorrinToneLine(4, exposure < 0, estimator);
+    double need = (inColour ? fieldChaosMemoryBytes(options) : chaosMemoryBytes(options)) +
+                  8.0 * options.width * options.height;
+    if (need > availableMemoryBytes()) {
+        message = "Render: " + std::to_string(request.width) + "x" + std::to_string(request.height) +
+                  " needs " + std::to_string(int(need / 1e6)) + " MB, but only " +
+                  std::to_string(int(availableMemoryBytes() / 1e6)) + " MB are free; choose a smaller size.";
+        return false;
+    }
+    static bool waitAtExit = (std::atexit([] {
+                                  cancelled = true;
+                                  waitForRenderJob();
+                              }),
+                              true); // no thread may outlive main
+    (void)waitAtExit;
+    cancelled = false;
+    running = true;
+    say("Rendering " + std::to_string(request.width) + "x" + std::to_string(request.height) + " ...");
+    worker = std::thread(render, request, raw, xFormList, flame, inColour, options);
+    message = "Rendering " + std::to_string(request.width) + "x" + std::to_string(request.height) +
+              (inColour ? " in the field's colour" : "") + ".";
+    return true;
+}
+
+void cancelRenderJob() { cancelled = true; }
+
+bool renderJobRunning() { return running; }
+
+std::string renderJobStatus() {
+    std::lock_guard<std::mutex> hold(lock);
+    return status;
+}
+
+void waitForRenderJob() {
+    if (worker.joinable()) worker.join();
+}
