@@ -22,11 +22,12 @@ trap 'rm -rf "$work"' EXIT
 cd "$work"
 threads=$(nproc)
 echo "flames from flam3-genome (use_vars ${vars:-all}), 500x400, quality $quality, $threads threads, load $(cut -d' ' -f1-3 /proc/loadavg)"
-printf 'seed\tmaps\tdropped\trank vs flam3\tflam3 vs itself\tquorrin s\tflam3 s\ttexture rank\ttexture s\t8M triangles: rank\ts\tcolour: dE vs flam3\tflam3 vs itself\tRGB SNR vs flam3\tflam3 vs itself\tsaturation flam3\tquorrin\n'
+printf 'seed\tmaps\tdropped\trank vs flam3\tflam3 vs itself\tquorrin s\tflam3 s\ttexture rank\ttexture s\t8M triangles: rank\ts\tcolour: dE vs flam3\tflam3 vs itself\tRGB SNR vs flam3\tflam3 vs itself\tsaturation flam3\tquorrin\ttexture in colour: dE vs chaos game\ts\n'
 ranks=()
 textures=()
 finers=()
 colour=()
+texcolour=()
 for seed in $(seq 1 "$count"); do
     env seed="$seed" isaac_seed="$seed" ${vars:+use_vars=$vars} flam3-genome >g.flam3 2>/dev/null
     python3 "$root/bench/prepare_flame.py" g.flam3 f.flam3 500 400 "$quality"
@@ -67,14 +68,22 @@ for seed in $(seq 1 "$count"); do
     snr=$(field "$ours" SNR) snr_self=$(field "$theirs" SNR)
     sat_flam3=$(echo "$ours" | sed 's/.*saturation \([0-9.]*\) (reference) \([0-9.]*\)/\1/')
     sat_ours=$(echo "$ours" | sed 's/.*saturation \([0-9.]*\) (reference) \([0-9.]*\)/\2/')
+    # The texture iteration in the file's colours against the chaos game's.
+    t8=$(date +%s.%N)
+    "$root/build/quorrin-render" c.flam3 --size 500x400 -o tc.png >/dev/null 2>&1
+    t9=$(date +%s.%N)
+    convert tc.png -depth 8 tc.ppm
+    tex_de=$(field "$("$root/build/colour_compare" q.ppm tc.ppm)" dE)
     awk -v s="$seed" -v m="$maps" -v d="$dropped" -v r="$rank" -v f="$self" -v a="$t0" -v b="$t1" -v c="$t2" \
         -v e="$t3" -v de="$de" -v ds="$de_self" -v sn="$snr" -v ss="$snr_self" -v sf="$sat_flam3" -v so="$sat_ours" \
-        -v tr="$texture" -v g="$t4" -v h="$t5" -v fr="$finer" -v i="$t6" -v j="$t7" \
-        'BEGIN { printf "%s\t%s\t%s\t%s\t%s\t%.2f\t%.2f\t%s\t%.2f\t%s\t%.2f\t%s\t%s\t%s\t%s\t%s\t%s\n", s, m, d, r, f, e - c, b - a, tr, h - g, fr, j - i, de, ds, sn, ss, sf, so }'
+        -v tr="$texture" -v g="$t4" -v h="$t5" -v fr="$finer" -v i="$t6" -v j="$t7" -v td="$tex_de" \
+        -v k="$t8" -v l="$t9" \
+        'BEGIN { printf "%s\t%s\t%s\t%s\t%s\t%.2f\t%.2f\t%s\t%.2f\t%s\t%.2f\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%.2f\n", s, m, d, r, f, e - c, b - a, tr, h - g, fr, j - i, de, ds, sn, ss, sf, so, td, l - k }'
     ranks+=("$rank")
     textures+=("$texture")
     finers+=("$finer")
     colour+=("$de $snr $snr_self")
+    texcolour+=("$tex_de")
 done
 printf '%s\n' "${ranks[@]}" | sort -g | awk '{ v[NR] = $1 } END { printf "median rank %.3f, least %.3f\n", (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2), v[1] }'
 printf '%s\n' "${textures[@]}" | sed 's/blank/-2/' | sort -g | awk '{ v[NR] = $1; if ($1 == -2) blank++ }
@@ -83,3 +92,5 @@ printf '%s\n' "${finers[@]}" | sed 's/blank/-2/' | sort -g | awk '{ v[NR] = $1; 
     END { printf "texture iteration, 8 million triangles: median rank %.3f, least %.3f, %d blank\n", (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2), v[1], blank }'
 printf '%s\n' "${colour[@]}" | awk '{ if ($1 > worst) worst = $1; gap = $3 - $2; if (gap > most) most = gap; if ($1 <= 3 && gap <= 3) good++ }
     END { printf "colour: largest dE %.2f, largest RGB SNR shortfall against flam3 against itself %.2f dB; %d of %d flames within dE 3 and 3 dB\n", worst, most, good, NR }'
+printf '%s\n' "${texcolour[@]}" | sort -g | awk '{ v[NR] = $1; if ($1 <= 6) good++ }
+    END { printf "texture iteration in colour against the chaos game in colour: median dE %.2f, largest %.2f; %d of %d within dE 6\n", (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2), v[NR], good, NR }'

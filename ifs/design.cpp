@@ -127,6 +127,14 @@ bool sameSettings(const renderSettings& a, const renderSettings& b, bool iterati
 bool hasDesignLook = false;
 fieldLook designLook;
 
+bool carriesFieldColour(const renderSettings& s, bool hasLook, const fieldLook& look) {
+    if (!s.conserveMass || !s.fieldTone || !hasLook || !look.palette.given) return false;
+    const auto& c = look.palette.colours;
+    return std::any_of(c.begin(), c.end(), [&](const std::array<double, 3>& e) { return e != c[0]; });
+}
+
+bool fieldColourInTexture() { return carriesFieldColour(rendering, hasDesignLook, designLook); }
+
 design currentDesign() {
     design d;
     d.hasLook = hasDesignLook;

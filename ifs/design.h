@@ -83,6 +83,14 @@ bool sameSettings(const renderSettings& a, const renderSettings& b, bool iterati
 extern bool hasDesignLook;
 extern fieldLook designLook;
 
+// Whether the texture iteration carries the field's colour: the design has the field's look with a
+// palette of more than one colour, and the iteration conserves mass in the field's tone. The texture
+// then holds the density D and D c and D c^2 of the orbits' colour coordinate c in red, green and blue
+// (render/field_colour.h), every map goes through the forward meshes (their fragments mix the
+// channels), and the picture is the grey one of D tinted by the palette.
+bool fieldColourInTexture();
+bool carriesFieldColour(const renderSettings& s, bool hasLook, const fieldLook& look); // of any design
+
 // The design on screen now: xFormList, the final map, the settings and the camera.
 design currentDesign();
 // Makes it the one on screen: the final map, the settings (within their limits, a note for each one

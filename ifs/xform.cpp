@@ -1,4 +1,5 @@
 #include "ifs/xform.h"
+#include "ifs/design.h"
 #include "app/settings.h"
 #include <algorithm>
 #include <cmath>
@@ -115,7 +116,8 @@ bool xForm::affineInvertible() const {
 }
 
 bool xForm::hasInverse() const {
-    return !perVertex && !isFieldMap() && selected().hasInverse() && affineInvertible();
+    return !perVertex && !isFieldMap() && selected().hasInverse() && affineInvertible() &&
+           !fieldColourInTexture(); // the inverse passes cannot mix the colour channels
 }
 
 // The variations take plain sampler functions, so the inverse affine part and the caller's sampler

@@ -1,4 +1,6 @@
 #include "render/final_output.h"
+#include "ifs/design.h"
+#include "render/field_colour.h"
 #include "app/settings.h"
 #include "render/conserving_iteration.h"
 #include "render/render_target.h"
@@ -70,8 +72,19 @@ void drawFinalOutput(GLuint texture, int width, int height) {
     vec4 massScale = {shownMassScale.x * unit, shownMassScale.y * unit, shownMassScale.z * unit,
                       shownMassScale.w * unit};
     glUniform4fvARB(massScaleLocations[storage], 1, &massScale.x);
+    // With the field's colour the grey picture is the density's alone (red), then tinted.
+    const bool colour = fieldColourInTexture();
+    if (colour) {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, GL_RED);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, GL_RED);
+    }
     drawTexturedRect(mat4(1.0f), {-100, -100, 0.5f}, {100, 100, 0.5f});
     glUseProgramObjectARB(0);
+    if (colour) {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, GL_GREEN);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, GL_BLUE);
+        tintWithPalette(texture);
+    }
 }
 
 std::vector<unsigned char> drawToOutputTarget(GLuint texture, int width, int height) {

@@ -1,4 +1,5 @@
 #include "render/forward_pass.h"
+#include "render/field_colour.h"
 #include "render/conserving_iteration.h"
 #include "app/settings.h"
 #include "ifs/ifs_list.h"
@@ -341,15 +342,18 @@ std::string fieldForwardVertexText(const xForm& m) {
            "gl_ProjectionMatrix * gl_ModelViewMatrix * vec4(onscreen,0,1); }";
 }
 
+// With the field's colour (render/field_colour.h) the source's channels are mixed by the map's colour
+// update first: D, s c_m D + (1 - s) D c, and the square's expansion for D c^2.
 const char* const fieldForwardFragmentText =
-    "varying vec4 color; varying vec2 texcoords; uniform sampler2D tex; uniform float targetTexels; void "
-    "main(void) { vec2 dx=dFdx(texcoords), dy=dFdy(texcoords); float "
-    "k=abs(dx.x*dy.y-dx.y*dy.x)*targetTexels; "
-    "vec4 v=color*texture2D(tex,texcoords)*(k<1.0e4?k:0.0); gl_FragColor=vec4(v.x<1.0e30?v.x:0.0,"
+    "varying vec4 color; varying vec2 texcoords; uniform sampler2D tex; uniform float targetTexels; uniform "
+    "vec3 colourMix; void main(void) { vec2 dx=dFdx(texcoords), dy=dFdy(texcoords); float "
+    "k=abs(dx.x*dy.y-dx.y*dy.x)*targetTexels; vec4 s=texture2D(tex,texcoords); if(colourMix.z>0.5) { float "
+    "a=colourMix.x,b=colourMix.y; s=vec4(s.r,a*s.r+b*s.g,a*a*s.r+2.0*a*b*s.g+b*b*s.b,s.a); } "
+    "vec4 v=color*s*(k<1.0e4?k:0.0); gl_FragColor=vec4(v.x<1.0e30?v.x:0.0,"
     "v.y<1.0e30?v.y:0.0,v.z<1.0e30?v.z:0.0,v.w<1.0e30?v.w:0.0); }";
 
 static GLhandleARB buildForwardProgram(const xForm& m) {
-    if (m.isFieldMap() && conserveMass)
+    if ((m.isFieldMap() || fieldColourInTexture()) && conserveMass)
         return buildProgram(printShaderCode("per-vertex maps", fieldForwardVertexText(m)).c_str(),
                             fieldForwardFragmentText);
     std::string printed =
@@ -369,6 +373,9 @@ static void drawMapMesh(const xForm& m, GLhandleARB program, vec4 color, int sou
     glGetIntegerv(GL_VIEWPORT, viewport);
     GLint texels = glGetUniformLocationARB(program, "targetTexels"); // -1 but for a field's map
     if (texels >= 0) glUniform1fARB(texels, float(viewport[2]) * float(viewport[3]));
+    GLint mix = glGetUniformLocationARB(program, "colourMix");
+    vec3 mixed = colourMixOf(m);
+    if (mix >= 0) glUniform3fvARB(mix, 1, &mixed.x);
 
     const std::vector<vec2>& strip = meshOfSide(forwardMeshSide(passLevel()));
     // One array draw: immediate mode spent more on recording millions of vertices than on drawing them.
@@ -450,12 +457,13 @@ std::vector<std::string> leftOutNotes() {
 
 // The program for m, built again when the map's text or the iteration changed.
 static GLhandleARB programFor(GLhandleARB& program, xForm& builtFor, int& builtStorage, const xForm& m) {
-    if (!program || !sameShaderText(builtFor, m) || builtStorage != conserveMass) {
+    const int storage = conserveMass + 2 * fieldColourInTexture(); // the colour takes the field's program
+    if (!program || !sameShaderText(builtFor, m) || builtStorage != storage) {
         GLhandleARB built = buildForwardProgram(m); // a failed build leaves the cache as it was
         if (program) glDeleteObjectARB(program);
         program = built;
         builtFor = m;
-        builtStorage = conserveMass;
+        builtStorage = storage;
     }
     return program;
 }

@@ -1,5 +1,6 @@
 #include "render/inverse_pass.h"
 #include "app/settings.h"
+#include "ifs/design.h"
 #include "ifs/ifs_list.h"
 #include "render/conserving_iteration.h"
 #include "render/render_target.h"
@@ -14,7 +15,7 @@ static int cachedStorage;
 
 static vec4 classicMapColor(int i) {
     float c[3] = {1, 1, 1};
-    c[i % 3] = 1 - colorAmount;
+    if (!fieldColourInTexture()) c[i % 3] = 1 - colorAmount; // the field's colour is in the channels
     if (exposure < 0) {
         float r = c[0];
         c[0] = c[1];

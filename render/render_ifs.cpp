@@ -2,6 +2,7 @@
 #include "app/settings.h"
 #include "ifs/ifs_list.h"
 #include "render/conserving_iteration.h"
+#include "render/field_colour.h"
 #include "render/forward_pass.h"
 #include "render/inverse_pass.h"
 #include "render/inverse_reach.h"
@@ -65,8 +66,8 @@ static void drawSeed() {
     glUseProgramObjectARB(seedProgram);
     // Blending adds both the front and the back face, so the square holds twice the colour.
     float edge = seedEdge(initSize, texparams.z);
-    float grey = seedFaceColor(initGrey, edge);
-    glColor3f(grey, grey, grey);
+    vec4 seed = seedColour(seedFaceColor(initGrey, edge));
+    glColor3f(seed.x, seed.y, seed.z);
     if (glutGet(GLUT_INIT_STATE)) {
         glutSolidCube(edge);
     } else {
@@ -230,7 +231,7 @@ static void finishIteration(iterationRun& run) {
         glBindTexture(GL_TEXTURE_2D, source);
         glGenerateMipmapEXT(GL_TEXTURE_2D);
     }
-    shownMassScale = conserveMass && source ? massScaleOf(source, lastLevel) : vec4{1, 1, 1, 1};
+    shownMassScale = conserveMass && source ? densityMassScale(massScaleOf(source, lastLevel)) : vec4{1, 1, 1, 1};
     if (source) run.result = source;
     run.done = true;
 }
@@ -269,7 +270,7 @@ bool stepIteration(iterationRun& run) {
         if (conserveMass && k < lastLevel) {
             glBindTexture(GL_TEXTURE_2D, run.source);
             glGenerateMipmapEXT(GL_TEXTURE_2D);
-            massCorrection = massScaleOf(run.source, k);
+            massCorrection = densityMassScale(massScaleOf(run.source, k));
         }
         run.level++;
         run.pass = 0;
@@ -286,7 +287,7 @@ GLuint iterationPreview(const iterationRun& run) {
     glGenerateMipmapEXT(GL_TEXTURE_2D);
     // The level the source was drawn at: the one in progress, or the one just finished.
     int drawnAt = run.pass > 0 ? run.level : run.level - 1;
-    shownMassScale = conserveMass ? massScaleOf(run.source, drawnAt) : vec4{1, 1, 1, 1};
+    shownMassScale = conserveMass ? densityMassScale(massScaleOf(run.source, drawnAt)) : vec4{1, 1, 1, 1};
     return run.source;
 }
 

@@ -117,7 +117,10 @@ echo "<flames><flame size=\"100 80\" center=\"0 0\" scale=\"35\" quality=\"500\"
 rm -f o*.ppm
 env format=ppm nthreads=2 isaac_seed=1 prefix=o flam3-render <halves.flam3 >/dev/null 2>&1 || fail "flam3-render: halves"
 "$bin/quorrin-reference" --flame halves.flam3 --spp 500 --threads 2 -o q.ppm >/dev/null 2>err || fail "halves: $(cat err)"
-for picture in o00000.ppm q.ppm; do
+# The texture iteration carries the colour coordinate too.
+"$bin/quorrin-render" halves.flam3 --size 100x80 -o t.png >/dev/null 2>err || fail "halves by the texture iteration: $(cat err)"
+convert t.png -depth 8 t.ppm
+for picture in o00000.ppm q.ppm t.ppm; do
     left=$(convert "$picture" -crop 30x60+20+10 +repage -format "%[fx:mean.r*255] %[fx:mean.b*255]" info:)
     right=$(convert "$picture" -crop 30x60+50+10 +repage -format "%[fx:mean.r*255] %[fx:mean.b*255]" info:)
     echo "$picture: left half red, blue $left; right half $right"
