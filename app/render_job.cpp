@@ -1,4 +1,5 @@
 #include "app/render_job.h"
+#include "app/save_image.h"
 #include "app/camera.h"
 #include "app/settings.h"
 #include "ifs/design.h"
@@ -17,7 +18,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -32,23 +32,6 @@ std::string status; // guarded by lock
 void say(const std::string& line) {
     std::lock_guard<std::mutex> hold(lock);
     status = line;
-}
-
-// The highest N of the folder's renderNNN.png.
-int highestRenderNumber() {
-    int highest = 0;
-    if (DIR* d = opendir(".")) {
-        while (dirent* e = readdir(d)) {
-            char* end = nullptr;
-            if (std::strncmp(e->d_name, "render", 6) != 0 || e->d_name[6] < '0' || e->d_name[6] > '9')
-                continue;
-            long n = std::strtol(e->d_name + 6, &end, 10);
-            if (std::strcmp(end, ".png") == 0)
-                highest = int(std::min<long>(std::max<long>(highest, n), 1 << 30));
-        }
-        closedir(d);
-    }
-    return highest;
 }
 
 // Rounds of a few samples a pixel until the asked quality: each round a run of its own seed, their
@@ -96,7 +79,7 @@ void render(renderRequest request, rawBuckets raw, std::vector<xForm> maps, fiel
     std::snprintf(renderer, sizeof renderer, "chaos game: %g samples a pixel, %zu rounds, %d threads%s",
                   total, raw.seeds.size(), options.threads, inColour ? ", the field's colour and tone" : "");
     // The next free number: a name another program takes meanwhile moves it on.
-    for (int n = highestRenderNumber() + 1, tries = 0; tries < 1000; n++, tries++) {
+    for (int n = highestNumber("", "render", {".png"}) + 1, tries = 0; tries < 1000; n++, tries++) {
         char name[32];
         std::snprintf(name, sizeof name, "render%03d.png", n);
         bool taken = false;

@@ -11,25 +11,26 @@
 #include <dirent.h>
 #include <unistd.h>
 
-int highestImageNumber(const std::string& folder) {
+int highestNumber(const std::string& folder, const char* stem, std::initializer_list<const char*> endings) {
     int highest = 0;
     DIR* d = opendir(folder.empty() ? "." : folder.c_str());
     if (!d) return 0;
+    const size_t n = std::strlen(stem);
     while (dirent* e = readdir(d)) {
         const char* name = e->d_name;
-        for (const char* stem : {"tex", "image"}) {
-            size_t n = std::strlen(stem);
-            if (std::strncmp(name, stem, n) != 0 || name[n] < '0' || name[n] > '9') continue;
-            char* end = nullptr;
-            long k = std::strtol(name + n, &end, 10);
-            bool texture = std::strcmp(stem, "tex") == 0;
-            if (texture ? std::strcmp(end, ".ppm") == 0
-                        : std::strcmp(end, ".ppm") == 0 || std::strcmp(end, ".png") == 0)
+        if (std::strncmp(name, stem, n) != 0 || name[n] < '0' || name[n] > '9') continue;
+        char* end = nullptr;
+        long k = std::strtol(name + n, &end, 10);
+        for (const char* ending : endings)
+            if (std::strcmp(end, ending) == 0)
                 highest = int(std::min<long>(std::max<long>(highest, k), 1 << 30));
-        }
     }
     closedir(d);
     return highest;
+}
+
+int highestImageNumber(const std::string& folder) {
+    return std::max(highestNumber(folder, "tex", {".ppm"}), highestNumber(folder, "image", {".ppm", ".png"}));
 }
 
 namespace {

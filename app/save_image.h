@@ -3,6 +3,7 @@
 // number goes on from the highest any of the three names has in the working folder, and a name that
 // another program takes meanwhile moves all three on to the next number.
 #pragma once
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,10 @@ struct rgbPicture {
     std::vector<unsigned char> rgb; // bottom row first
     int width = 0, height = 0;
 };
+
+// The highest N of a file named stem N ending (one of endings) in folder ("" the working folder), 0
+// when there is none.
+int highestNumber(const std::string& folder, const char* stem, std::initializer_list<const char*> endings);
 
 // The highest number of a texNNN.ppm, imageNNN.ppm or imageNNN.png in folder ("" the working folder),
 // 0 when there is none.
