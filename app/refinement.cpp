@@ -125,14 +125,8 @@ void startRun(int width, int height) {
     // The field's colour and tone where the design has them and the camera looks straight down (the
     // field's views are such; a tilted camera is refined in grey).
     static fieldFlame flame; // read by this run's thread only; the next run starts after it is stopped
-    current->inColour = false;
-    if (hasDesignLook && viewOrient.Z.x == 0 && viewOrient.Z.y == 0) {
-        fieldRead read = readFieldFlame(flameXml(currentDesign()));
-        if (read.ok) { // every earlier run was joined above: none reads the flame any more
-            flame = read.flame;
-            current->inColour = true;
-        }
-    }
+    // Every earlier run was joined above: none reads the flame any more.
+    current->inColour = asFieldFlame(currentDesign(), flame);
     current->worker = std::thread(work, current.get(), xFormList, options, exposure < 0,
                                   current->inColour ? &flame : nullptr);
 }

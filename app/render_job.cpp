@@ -10,6 +10,7 @@
 #include "measure/chaos_game.h"
 #include "measure/density_estimate.h"
 #include "measure/field_chaos_game.h"
+#include "measure/field_tone.h"
 #include "measure/png_file.h"
 #include "measure/raw_buckets.h"
 #include <algorithm>
@@ -43,6 +44,7 @@ void render(renderRequest request, rawBuckets raw, std::vector<xForm> maps, fiel
     raw.counts.assign(size_t(options.width) * options.height, 0);
     if (inColour) raw.colour.assign(raw.counts.size() * 3, 0);
     double done = 0;
+    int rounds = 0;
     for (uint64_t round = 1; done < total; round++) {
         if (cancelled) {
             say("Render cancelled: nothing written.");
@@ -54,8 +56,7 @@ void render(renderRequest request, rawBuckets raw, std::vector<xForm> maps, fiel
         chaosResult r = inColour ? runFieldChaosGame(flame, options) : runChaosGame(maps, options);
         for (size_t i = 0; i < raw.counts.size(); i++) raw.counts[i] += r.counts[i];
         for (size_t i = 0; i < raw.colour.size() && i < r.colour.size(); i++) raw.colour[i] += r.colour[i];
-        raw.seeds.push_back(round);
-        raw.samples += r.samples;
+        rounds = int(round);
         done += options.samplesPerPixel;
         double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         char line[160];
@@ -66,7 +67,9 @@ void render(renderRequest request, rawBuckets raw, std::vector<xForm> maps, fiel
     raw.samplesPerPixel = done;
     std::vector<uint8_t> rgb;
     std::string error;
-    if (!toneBuckets(raw, rgb, error)) {
+    if (inColour) {
+        rgb = toneFieldBuckets(raw.counts, raw.colour, raw.width, raw.height, done, flame);
+    } else if (!toneBuckets(raw, rgb, error)) {
         say("Render failed: " + error);
         running = false;
         return;
@@ -76,8 +79,8 @@ void render(renderRequest request, rawBuckets raw, std::vector<xForm> maps, fiel
     for (int y = 0; y < raw.height; y++)
         std::memcpy(&bottomFirst[row * size_t(raw.height - 1 - y)], &rgb[row * size_t(y)], row);
     char renderer[160];
-    std::snprintf(renderer, sizeof renderer, "chaos game: %g samples a pixel, %zu rounds, %d threads%s",
-                  total, raw.seeds.size(), options.threads, inColour ? ", the field's colour and tone" : "");
+    std::snprintf(renderer, sizeof renderer, "chaos game: %g samples a pixel, %d rounds, %d threads%s", total,
+                  rounds, options.threads, inColour ? ", the field's colour and tone" : "");
     // The next free number: a name another program takes meanwhile moves it on.
     for (int n = highestNumber("", "render", {".png"}) + 1, tries = 0; tries < 1000; n++, tries++) {
         char name[32];
@@ -124,16 +127,9 @@ bool startRenderJob(const renderRequest& request, std::string& message) {
     options.threads = std::max(1, allowedCores() - 1); // one core for the window
     viewThrough(options, cameraPos, viewOrient);
     fieldFlame flame;
-    bool inColour = false;
-    if (d.hasLook && viewOrient.Z.x == 0 && viewOrient.Z.y == 0) {
-        fieldRead read = readFieldFlame(raw.design);
-        if (read.ok) {
-            flame = read.flame;
-            inColour = true;
-        }
-    }
+    const bool inColour = asFieldFlame(d, flame);
     densityEstimator estimator;
-    raw.tone = inColour ? fieldToneLine : quorrinToneLine(4, exposure < 0, estimator);
+    raw.tone = quorrinToneLine(4, exposure < 0, estimator); // the grey picture's; the field's is flame's
     double need = (inColour ? fieldChaosMemoryBytes(options) : chaosMemoryBytes(options)) +
                   8.0 * options.width * options.height;
     if (need > availableMemoryBytes()) {

@@ -460,6 +460,13 @@ std::string flameXml(const design& d) {
     return out.text;
 }
 
+bool asFieldFlame(const design& d, fieldFlame& flame) {
+    if (!d.hasLook || d.camera.view.Z.x != 0 || d.camera.view.Z.y != 0) return false;
+    fieldRead read = readFieldFlame(flameXml(d));
+    if (read.ok) flame = read.flame;
+    return read.ok;
+}
+
 flameRead readFlameText(const std::string& xml, const design& defaults, const std::string& wanted) {
     flameRead r;
     pugi::xml_document doc;

@@ -10,6 +10,10 @@
 // The flame XML of a design.
 std::string flameXml(const design& d);
 
+// The design as the field's flame, for drawing it in the field's colour and tone: false unless it has
+// the field's look and its camera looks straight down (the field's views have no tilt).
+bool asFieldFlame(const design& d, fieldFlame& flame);
+
 struct flameRead {
     bool ok = false;
     std::string error;              // why nothing could be opened
