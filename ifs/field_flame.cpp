@@ -2,7 +2,6 @@
 #include <pugixml.hpp>
 #include <cerrno>
 #include <algorithm>
-#include <cstdio>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -285,36 +284,6 @@ bool sameLook(const fieldLook& a, const fieldLook& b) {
            a.estimatorCurve == b.estimatorCurve && a.quality == b.quality &&
            a.palette.colours == b.palette.colours && a.palette.given == b.palette.given &&
            a.palette.linear == b.palette.linear;
-}
-
-void writeFieldLook(pugi::xml_node flame, const fieldLook& look) {
-    auto set = [&](const char* name, double value) {
-        char text[32];
-        std::snprintf(text, sizeof text, "%.9g", value);
-        flame.remove_attribute(name);
-        flame.append_attribute(name) = text;
-    };
-    char background[96];
-    std::snprintf(background, sizeof background, "%.9g %.9g %.9g", look.background[0], look.background[1],
-                  look.background[2]);
-    flame.remove_attribute("background");
-    flame.append_attribute("background") = background;
-    set("brightness", look.brightness);
-    set("gamma", look.gamma);
-    set("gamma_threshold", look.gammaThreshold);
-    set("vibrancy", look.vibrancy);
-    set("highlight_power", look.highlightPower);
-    set("filter", look.filter);
-    set("estimator_radius", look.estimatorRadius);
-    set("estimator_minimum", look.estimatorMinimum);
-    set("estimator_curve", look.estimatorCurve);
-    set("quality", look.quality);
-    if (look.palette.linear) flame.append_attribute("palette_mode") = "linear";
-    if (!look.palette.given) return;
-    pugi::xml_node block = flame.append_child("palette");
-    block.append_attribute("count") = 256;
-    block.append_attribute("format") = "RGB";
-    block.append_child(pugi::node_pcdata).set_value(paletteHexText(look.palette).c_str());
 }
 
 point2 applyFieldMap(const fieldMap& m, point2 p, fieldRandom& random) {

@@ -68,8 +68,6 @@ fieldLook readFieldLook(const pugi::xml_node& flame, std::vector<std::string>& n
 bool sameLook(const fieldLook& a, const fieldLook& b);
 // Brings every value into the field's limits (a gamma above 0, a vibrancy in 0..1, ...).
 void limitLook(fieldLook& look);
-// Writes it back as the field's attributes and a <palette> hex block (none when it had no colours).
-void writeFieldLook(pugi::xml_node flame, const fieldLook& look);
 
 // The flame named wanted ("" the first) among every <flame> of the text, at any depth.
 fieldRead readFieldFlame(const std::string& xml, const std::string& wanted = "");

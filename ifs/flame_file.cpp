@@ -397,6 +397,33 @@ void writeMap(pugi::xml_node x, const xForm& m, bool look) {
     writeColour(x, m);
 }
 
+// The field's tone of a design that has the field's look, as the field's attributes.
+void writeLook(pugi::xml_node flame, const fieldLook& look) {
+    flame.append_attribute("background") =
+        numbers({look.background[0], look.background[1], look.background[2]}).c_str();
+    const std::pair<const char*, double> values[] = {{"brightness", look.brightness},
+                                                     {"gamma", look.gamma},
+                                                     {"gamma_threshold", look.gammaThreshold},
+                                                     {"vibrancy", look.vibrancy},
+                                                     {"highlight_power", look.highlightPower},
+                                                     {"filter", look.filter},
+                                                     {"estimator_radius", look.estimatorRadius},
+                                                     {"estimator_minimum", look.estimatorMinimum},
+                                                     {"estimator_curve", look.estimatorCurve},
+                                                     {"quality", look.quality}};
+    for (const auto& [name, value] : values) flame.append_attribute(name) = number(value).c_str();
+    if (look.palette.linear) flame.append_attribute("palette_mode") = "linear";
+}
+
+// Its palette as the field's zero-padded hex block; none when it had no colours.
+void writePalette(pugi::xml_node flame, const fieldPalette& palette) {
+    if (!palette.given) return;
+    pugi::xml_node block = flame.append_child("palette");
+    block.append_attribute("count") = 256;
+    block.append_attribute("format") = "RGB";
+    block.append_child(pugi::node_pcdata).set_value(paletteHexText(palette).c_str());
+}
+
 } // namespace
 
 std::string flameXml(const design& d) {
@@ -413,12 +440,16 @@ std::string flameXml(const design& d) {
     // A camera turned about the view axis only: the field's rotate.
     double turn = c.view.Z.x == 0 && c.view.Z.y == 0 ? std::atan2(c.view.X.y, c.view.X.x) * 180 / M_PI : 0;
     flame.append_attribute("rotate") = number(turn).c_str();
-    flame.append_attribute("background") = d.settings.exposure < 0 ? "1 1 1" : "0 0 0";
-    // Enough for another renderer to show the attractor; Quorrin's own tone is in <quorrin>.
-    flame.append_attribute("gamma") = "4";
-    flame.append_attribute("brightness") = "4";
-    flame.append_attribute("quality") = "50";
-    flame.append_attribute("filter") = "0.5";
+    if (d.hasLook) {
+        writeLook(flame, d.look);
+    } else {
+        flame.append_attribute("background") = d.settings.exposure < 0 ? "1 1 1" : "0 0 0";
+        // Enough for another renderer to show the attractor; Quorrin's own tone is in <quorrin>.
+        flame.append_attribute("gamma") = "4";
+        flame.append_attribute("brightness") = "4";
+        flame.append_attribute("quality") = "50";
+        flame.append_attribute("filter") = "0.5";
+    }
     std::string fieldMaps;
     for (size_t i = 0; i < d.maps.size(); i++) {
         const xForm& m = d.maps[i];
@@ -429,7 +460,7 @@ std::string flameXml(const design& d) {
     }
     if (d.hasFinal) writeMap(flame.append_child("finalxform"), d.finalMap, d.hasLook);
     if (d.hasLook) {
-        writeFieldLook(flame, d.look);
+        writePalette(flame, d.look.palette);
     } else {
         // Other renderers colour by a palette and draw black without one: white, so that they show density.
         for (int i = 0; i < 256; i++) {
