@@ -51,6 +51,8 @@ iterationReach reachOf(const std::vector<uint8_t>& lit, int size) {
     r.cells.assign(size_t(n) * n, 0);
     double lo[2] = {HUGE_VAL, HUGE_VAL}, hi[2] = {-HUGE_VAL, -HUGE_VAL};
     auto cell = [n](double t) { return std::clamp(int(std::floor(t * n)), 0, n - 1); };
+    std::vector<bool> inverse(xFormList.size()); // asked once a map, not once a cell
+    for (size_t k = 0; k < xFormList.size(); k++) inverse[k] = xFormList[k].hasInverse();
     for (int cy = 0; cy < n; cy++)
         for (int cx = 0; cx < n; cx++) {
             if (!lit[size_t(cy) * n + cx]) continue;
@@ -60,7 +62,7 @@ iterationReach reachOf(const std::vector<uint8_t>& lit, int size) {
                 if (!std::isfinite(b[0] + b[1] + b[2] + b[3])) return {};
                 for (int y = cell(b[1]); y <= cell(b[3]); y++)
                     std::fill_n(r.cells.begin() + size_t(y) * n + cell(b[0]), cell(b[2]) - cell(b[0]) + 1, 1);
-                if (!xFormList[k].hasInverse()) continue;
+                if (!inverse[k]) continue;
                 for (int a = 0; a < 2; a++) {
                     lo[a] = std::min(lo[a], b[a]);
                     hi[a] = std::max(hi[a], b[a + 2]);
