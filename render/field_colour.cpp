@@ -1,4 +1,5 @@
 #include "render/field_colour.h"
+#include "render/final_output.h"
 #include "ifs/design.h"
 #include "shaders/glsl_prelude.h"
 #include "shaders/program.h"
@@ -28,12 +29,12 @@ void tintWithPalette(GLuint texture) {
     static fieldPalette uploaded;
     if (!program)
         program = buildProgram(
-            "varying vec3 worldCoords; void main(void) { worldCoords = vec3(gl_ModelViewMatrix * gl_Vertex); "
-            "gl_Position = gl_ProjectionMatrix * gl_ModelViewMatrix * gl_Vertex; }",
+            finalOutputVertexText, // the picture's own plane points
             (glslPrelude +
              "varying vec3 worldCoords; uniform sampler2D tex; uniform sampler2D palette; "
              "vec3 entry(float c) { return texture2D(palette, vec2(clamp(c,0.0,1.0)*(255.0/256.0)+0.5/256.0, "
-             "0.5)).rgb; } void main(void) { vec4 t=texture2D(tex,TXfmPL(vec2(worldCoords.x,-worldCoords.y))); "
+             "0.5)).rgb; } void main(void) { vec4 "
+             "t=texture2D(tex,TXfmPL(vec2(worldCoords.x,-worldCoords.y))); "
              "float c=t.r>0.0?clamp(t.g/t.r,0.0,1.0):0.0, s=t.r>0.0?sqrt(max(t.b/t.r-c*c,0.0)):0.0; "
              "gl_FragColor=vec4(0.5*(entry(c-s)+entry(c+s)),1.0); }")
                 .c_str());

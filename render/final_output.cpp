@@ -23,14 +23,15 @@ std::string finalOutputFragmentText() {
                          "t*colormode + (1.0-t)*(1.0-colormode); gl_FragColor.a=t.a; }";
 }
 
+const char* const finalOutputVertexText =
+    "varying vec3 worldCoords; void main(void) { worldCoords = vec3( gl_ModelViewMatrix * gl_Vertex ); "
+    "gl_Position = gl_ProjectionMatrix * gl_ModelViewMatrix * gl_Vertex; }";
+
 static void buildFinalOutputProgram(int storage) {
     std::string fragment = printShaderCode(
         "final output", forDensityStorage(finalOutputFragmentText(), densityText::finalOutput));
     GLhandleARB& finalOutputProgram = finalOutputPrograms[storage];
-    finalOutputProgram = buildProgram("varying vec3 worldCoords; void main(void) { worldCoords = vec3( "
-                                      "gl_ModelViewMatrix * gl_Vertex ); gl_Position = gl_ProjectionMatrix * "
-                                      "gl_ModelViewMatrix * gl_Vertex; }",
-                                      fragment.c_str());
+    finalOutputProgram = buildProgram(finalOutputVertexText, fragment.c_str());
     colormodeLocations[storage] = glGetUniformLocationARB(finalOutputProgram, "colormode");
     tuneLocations[storage] = glGetUniformLocationARB(finalOutputProgram, "tune");
     massScaleLocations[storage] = glGetUniformLocationARB(finalOutputProgram, "massScale"); // -1: classic

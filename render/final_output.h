@@ -3,6 +3,9 @@
 #include <string>
 #include <vector>
 
+// The final output's vertex shader: plane points through the camera, their world coordinates passed on.
+extern const char* const finalOutputVertexText;
+
 // The final output's fragment shader as written for the classic iteration.
 std::string finalOutputFragmentText();
 
