@@ -129,9 +129,9 @@ static shownPicture iterateIfChanged(bool wholeRun) {
 std::string iterationProgress() {
     if (windowRun.done) return "";
     char line[160];
-    std::snprintf(line, sizeof line, "drawing the new design: level %d of %d..%d, pass %d of %d, %.1f s",
-                  std::min(windowRun.level, lastLevel), firstLevel, lastLevel, windowRun.passesDone + 1,
-                  windowRun.passesTotal, runSeconds);
+    std::snprintf(line, sizeof line, "drawing: level %d, pass %d/%d, %.1f s",
+                  std::min(windowRun.level, lastLevel), windowRun.passesDone + 1, windowRun.passesTotal,
+                  runSeconds);
     return line;
 }
 

@@ -11,8 +11,9 @@ void displayFrame();
 // a longer run goes on in the next frames (0.3 s: shorter runs finish within their frame).
 extern double iterationSlice;
 
-// While the texture iteration of a new design goes on over frames, where it is ("drawing the new
-// design: level 9 of 4..11, pass 20 of 31, 1.2 s"); empty when the picture is complete.
+// While the texture iteration of a new design goes on over frames, where it is ("drawing: level 9,
+// pass 20/31, 1.2 s"); empty when the picture is complete. The panel shows it in place of what is on
+// screen.
 std::string iterationProgress();
 
 // What a frame does when the driver cannot build the design's GLSL: the window says so on the panel and

@@ -279,8 +279,6 @@ static void drawControls() {
         ImGui::TextWrapped("tuning: %d evaluations, searching %s; best %.2f dB (%.2f at the start)",
                            tp.evaluations, tp.coordinate >= 0 ? tunedSettingLabel(tp.coordinate) : "-",
                            tp.bestSnr, tp.startSnr);
-    std::string drawing = iterationProgress();
-    if (!drawing.empty()) ImGui::TextWrapped("%s", drawing.c_str());
     checkbox("Save Image", saveImage);
     checkbox("Save SNR", saveSnr);
     if (rollout("Rendering")) {
@@ -340,7 +338,9 @@ static void drawControls() {
         ImGui::SameLine();
         if (ImGui::Button("Redo (Ctrl+Y)")) redoEdit();
         checkbox("Refine when still", refineWhenStill);
-        ImGui::TextUnformatted(refinementStatus().c_str());
+        // What is on screen, on one line that never wraps, so that no row below it moves.
+        std::string drawing = iterationProgress();
+        ImGui::TextUnformatted((drawing.empty() ? refinementStatus() : drawing).c_str());
     }
     if (rollout("Design file")) {
         static char path[1024] = "design.flame";

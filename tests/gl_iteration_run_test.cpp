@@ -79,7 +79,7 @@ TEST_F(IterationRun, ALongRunGoesOverFramesAndAnEditBeginsItAgain) {
     iterationSlice = 0.02;
     displayFrame();
     std::string first = iterationProgress();
-    ASSERT_EQ(first.rfind("drawing the new design: level ", 0), 0u) << "preset 5 was drawn in one frame";
+    ASSERT_EQ(first.rfind("drawing: level ", 0), 0u) << "preset 5 was drawn in one frame";
 
     unsigned before = renderCount;
     panelMaps[0].weight *= 1.5f; // an edit while the run goes on
