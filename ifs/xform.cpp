@@ -54,22 +54,75 @@ const variation& xForm::selected() const {
     return *variationTable[0];
 }
 
-static double affineDeterminant(const xForm& m) { return double(m.X.x) * m.Y.y - double(m.Y.x) * m.X.y; }
+bool xForm::affineSum() const {
+    static const int linear = findFieldVariation("linear");
+    return isFieldMap() &&
+           std::all_of(terms.begin(), terms.end(), [](const fieldTerm& t) { return t.variation == linear; });
+}
 
-std::array<vec2, 3> xForm::inverseAffine() const {
-    double d = 1.0 / affineDeterminant(*this);
-    vec2 xi = {float(d * Y.y), float(-d * X.y)};
-    vec2 yi = {float(-d * Y.x), float(d * X.x)};
-    vec2 oi = {float(-(double(O.x) * xi.x + double(O.y) * yi.x)),
-               float(-(double(O.x) * xi.y + double(O.y) * yi.y))};
+// An affine sum is post(W (A p + O)) with W the sum of its weights.
+std::array<vec2, 3> xForm::affinePart() const {
+    if (!affineSum()) return {X, Y, O};
+    double w = 0;
+    for (const fieldTerm& t : terms) w += t.weight;
+    const std::array<float, 6> identity = {1, 0, 0, 1, 0, 0};
+    const std::array<float, 6>& q = hasPost ? post : identity;
+    auto through = [&](const vec2& v, double offset) {
+        return vec2{float(w * (double(q[0]) * v.x + double(q[2]) * v.y) + offset * q[4]),
+                    float(w * (double(q[1]) * v.x + double(q[3]) * v.y) + offset * q[5])};
+    };
+    return {through(X, 0), through(Y, 0), through(O, 1)};
+}
+
+static double determinant(const std::array<vec2, 3>& a) {
+    return double(a[0].x) * a[1].y - double(a[1].x) * a[0].y;
+}
+static double affineDeterminant(const xForm& m) { return determinant(m.affinePart()); }
+
+static std::array<vec2, 3> inverseOf(const std::array<vec2, 3>& a) {
+    const vec2 &x = a[0], &y = a[1], &o = a[2];
+    double d = 1.0 / determinant(a);
+    vec2 xi = {float(d * y.y), float(-d * x.y)};
+    vec2 yi = {float(-d * y.x), float(d * x.x)};
+    vec2 oi = {float(-(double(o.x) * xi.x + double(o.y) * yi.x)),
+               float(-(double(o.x) * xi.y + double(o.y) * yi.y))};
     return {xi, yi, oi};
 }
 
-static float affineArea(const xForm& m) { return float(std::fabs(affineDeterminant(m) * m.wvar * m.wvar)); }
+std::array<vec2, 3> xForm::inverseAffine() const { return inverseOf(affinePart()); }
+
+static std::array<vec2, 3> postPart(const xForm& m) {
+    if (!m.invertsPost()) return {vec2{1, 0}, vec2{0, 1}, vec2{0, 0}};
+    return {vec2{m.post[0], m.post[1]}, vec2{m.post[2], m.post[3]}, vec2{m.post[4], m.post[5]}};
+}
+
+std::array<vec2, 3> xForm::inversePost() const { return inverseOf(postPart(*this)); }
+
+const variation* xForm::invertedVariation() const {
+    if (!isFieldMap()) return &selected();
+    if (affineSum()) return &linearVariation;
+    if (terms.size() != 1) return nullptr;
+    const fieldVariation& v = fieldVariations[size_t(terms[0].variation)];
+    if (v.draws || v.preBlur) return nullptr;
+    for (int i = 0; i < variationCount; i++)
+        if (variationTable[i]->getName() == v.name) return variationTable[i];
+    return nullptr;
+}
+
+float xForm::invertedWeight() const {
+    if (!isFieldMap()) return wvar;
+    return affineSum() ? 1.0f : float(terms[0].weight);
+}
+
+static float affineArea(const xForm& m) {
+    double w = m.invertedWeight();
+    return float(std::fabs(affineDeterminant(m) * w * w * determinant(postPart(m))));
+}
 
 std::array<vec2, 8> xForm::uniformValues() const {
     std::array<vec2, 3> inv = inverseAffine();
-    return {X, Y, O, inv[0], inv[1], inv[2], vec2{wvar, float(1.0 / wvar)}, vec2{affineArea(*this), 0.0f}};
+    float w = invertedWeight();
+    return {X, Y, O, inv[0], inv[1], inv[2], vec2{w, float(1.0 / w)}, vec2{affineArea(*this), 0.0f}};
 }
 
 static vec2 applyAffine(const vec2& p, const vec2& x, const vec2& y, const vec2& o) {
@@ -108,15 +161,17 @@ vec2 xForm::apply(const vec2& p, fieldRandom& random) const {
 
 // An affine part that collapses the plane onto a line or a point has no inverse to sample through (its
 // uniforms would be infinite and turn the whole sum into NaN); such a map is pushed forward instead.
-bool xForm::affineInvertible() const {
-    std::array<vec2, 3> inv = inverseAffine();
-    for (const vec2& v : inv)
+static bool invertible(const std::array<vec2, 3>& a) {
+    for (const vec2& v : inverseOf(a))
         if (!std::isfinite(v.x) || !std::isfinite(v.y)) return false;
-    return affineDeterminant(*this) != 0;
+    return determinant(a) != 0;
 }
 
+bool xForm::affineInvertible() const { return invertible(affinePart()) && invertible(postPart(*this)); }
+
 bool xForm::hasInverse() const {
-    return !perVertex && !isFieldMap() && selected().hasInverse() && affineInvertible() &&
+    const variation* v = invertedVariation();
+    return !perVertex && v && v->hasInverse() && invertedWeight() != 0 && affineInvertible() &&
            !fieldColourInTexture(); // the inverse passes cannot mix the colour channels
 }
 
@@ -132,8 +187,11 @@ static vec4 sampleThroughInverseAffine(const vec2& t) {
 vec4 xForm::sampleInverse(const vec2& p, sampleFunction sampler) const {
     samplingInverse = inverseAffine();
     samplingSampler = sampler;
-    double k = 1.0 / wvar;
-    return selected().sampleInverse(vec2{float(p.x * k), float(p.y * k)}, sampleThroughInverseAffine);
+    std::array<vec2, 3> post = inversePost();
+    vec2 q = invertsPost() ? applyAffine(p, post[0], post[1], post[2]) : p;
+    double k = 1.0 / invertedWeight();
+    return invertedVariation()->sampleInverse(vec2{float(q.x * k), float(q.y * k)},
+                                              sampleThroughInverseAffine);
 }
 
 float xForm::getArea(const vec2& p) const {

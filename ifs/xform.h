@@ -1,7 +1,8 @@
 // One map of the IFS: an affine part, one variation of variationTable, a uniform scale, a probability
 // weight and a short name that makes the map's shader identifiers unique. A map from the field's files
 // may instead be the field's map: after the affine part a weighted sum of the field's variations, then
-// an optional post-affine; such a map is drawn forward only.
+// an optional post-affine; such a map is drawn forward only, unless it is affine or one of Quorrin's
+// own variations with a post-affine.
 #pragma once
 #include "ifs/field_variations.h"
 #include "ifs/variation.h"
@@ -32,6 +33,18 @@ class xForm final : public variation {
     int realisation = 0;
 
     bool isFieldMap() const { return !terms.empty(); }
+    // Whether the field's map is affine: a sum of linear terms, with or without a post transform.
+    bool affineSum() const;
+    // The affine part before the variation the inverse passes invert: X, Y and O, or for an affine sum
+    // the whole map composed.
+    std::array<vec2, 3> affinePart() const;
+    // The variation the inverse passes invert, after affinePart and times invertedWeight: the map's own;
+    // for the field's map, linear for an affine sum or Quorrin's own form of its one term (one that
+    // draws nothing), then the post transform; nullptr when the field's map has neither form.
+    const variation* invertedVariation() const;
+    float invertedWeight() const;
+    // Whether a post transform follows the inverted variation (a field's map of one term with a post).
+    bool invertsPost() const { return hasPost && !affineSum(); }
     // The realisations the texture iteration draws the map as: fieldRealisations when it draws.
     int realisationCount() const { return isFieldMap() && drawsOf(terms) ? fieldRealisations : 1; }
     // An image with fresh random draws, as the chaos game takes them.
@@ -43,8 +56,10 @@ class xForm final : public variation {
     // Names the map from nextMapId, then reads "X.x X.y Y.x Y.y O.x O.y" from text.
     void setFromText(float mapWeight, const variation& v, const char* text);
 
-    // The inverse affine map as its columns X', Y' and translation O'.
+    // The inverse of affinePart() as its columns X', Y' and translation O'.
     std::array<vec2, 3> inverseAffine() const;
+    // The inverse of the post transform, in the same form (the identity without one).
+    std::array<vec2, 3> inversePost() const;
     // Whether that inverse exists and is finite in floats.
     bool affineInvertible() const;
     // The eight vec2 of the map's uniform array, in the order the generated GLSL reads them.

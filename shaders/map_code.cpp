@@ -88,20 +88,30 @@ std::string xForm::getMapCode() const {
 }
 
 std::string xForm::getInverseCode() const {
-    const variation& v = selected();
+    const variation& v = *invertedVariation();
     const std::string& n = name;
-    return uniformDeclaration() + "float jacobian" + n + "(vec2 t) {" + v.getAreaCode() + "}\nvec4 f" + n +
+    // A field's map with a post transform undoes it first, from a uniform of its own.
+    const std::string postDeclaration = invertsPost() ? "uniform vec2 xp" + n + "[3];\n" : "";
+    const std::string undoPost =
+        invertsPost() ? "p=xp" + n + "[0]*p.x+xp" + n + "[1]*p.y+xp" + n + "[2];\n\t" : "";
+    return uniformDeclaration() + postDeclaration + "float jacobian" + n + "(vec2 t) {" + v.getAreaCode() +
+           "}\nvec4 f" + n +
            "(vec2 inv) { /* called by nonlinear inverters, invert linear part of map */ \n\tfloat "
            "areaScale=1.0/(1.0e-2+abs(xf" +
            n + "[7].x*jacobian" + n + "(inv)));\n\tvec2 p=xf" + n + "[3]*inv.x+xf" + n + "[4]*inv.y+xf" + n +
-           "[5];\n\treturn areaScale*g" + n + "(p);\n}\nvec4 nonlinear_inverse" + n + "(vec2 p) {\n\tp=p*xf" +
-           n + "[6].y;\n\t" + replaceAll(v.getInverseCode(), "f(", "f" + n + "(") + "\n}\n";
+           "[5];\n\treturn areaScale*g" + n + "(p);\n}\nvec4 nonlinear_inverse" + n + "(vec2 p) {\n\t" +
+           undoPost + "p=p*xf" + n + "[6].y;\n\t" + replaceAll(v.getInverseCode(), "f(", "f" + n + "(") +
+           "\n}\n";
 }
 
 void xForm::setUniforms(GLhandleARB program) const {
     std::array<vec2, 8> values = uniformValues();
     glUniform2fvARB(glGetUniformLocationARB(program, ("xf" + name).c_str()), 8, &values[0].x);
     if (!isFieldMap()) return;
+    if (invertsPost()) {
+        std::array<vec2, 3> undo = inversePost();
+        glUniform2fvARB(glGetUniformLocationARB(program, ("xp" + name).c_str()), 3, &undo[0].x);
+    }
     std::vector<float> terms;
     for (const fieldTerm& t : this->terms) {
         terms.push_back(float(t.weight));

@@ -180,6 +180,49 @@ TEST_F(InversePass, AgreesWithTheCpuForEveryInvertibleVariation) {
     }
 }
 
+// The field's maps the per-pixel pass draws (one of Quorrin's variations before a post transform, linear
+// terms with or without one) against the same sum on the CPU, from the map's own sampleInverse and its
+// whole area factor.
+const xForm* cpuMap;
+vec4 cpuFieldSampler(const vec2& x) {
+    double e = cpuPass->sample(texturePoint(x).x, texturePoint(x).y);
+    float d = float((std::exp2(20 * e) - 1) / (0.01 + cpuMap->getArea(x)));
+    return {d, d, d, d};
+}
+
+TEST_F(InversePass, AgreesWithTheCpuForTheFieldsInvertibleMaps) {
+    setPassSettings();
+    Pass pass(blob);
+    const std::pair<std::vector<std::pair<const char*, double>>, bool> cases[] = {
+        {{{"heart", 0.7}}, true},
+        {{{"spherical", 1.1}}, true},
+        {{{"linear", 0.5}, {"linear", 0.6}}, true},
+        {{{"swirl", 0.9}}, false}};
+    for (const auto& [terms, post] : cases) {
+        xForm m = map(linearVariation, {0.9f, 0.2f}, {-0.1f, 0.8f}, {0.1f, -0.05f}, 1);
+        for (auto& [name, weight] : terms) m.terms.push_back({findFieldVariation(name), weight, {}});
+        m.hasPost = post;
+        m.post = {0.7f, 0.3f, -0.4f, 0.8f, 0.1f, -0.2f};
+        SCOPED_TRACE(std::string(terms[0].first) + (post ? " with post" : ""));
+        ASSERT_TRUE(m.hasInverse());
+        xFormList = {m};
+        pass.inverse();
+        std::vector<unsigned char> gpu = pass.read();
+        cpuPass = &pass;
+        cpuMap = &m;
+        vec4 color = mapColor(0);
+        int close = 0, total = 0;
+        for (int j = 1; j < n - 1; j++)
+            for (int i = 1; i < n - 1; i++) {
+                vec4 s = m.sampleInverse(planePoint((i + 0.5) / n, (j + 0.5) / n), cpuFieldSampler);
+                double expected = std::min(std::log2(1.0 + bias + color.x * s.x) / 20, 1.0);
+                close += std::fabs(expected - gpu[(j * n + i) * 4] / 255.0) <= 2.5 / 255;
+                total++;
+            }
+        EXPECT_GE(close, total * 99 / 100);
+    }
+}
+
 // For maps whose density factor is 1 (a pure move: colour equal to the area guard plus the affine area)
 // the per-pixel pass writes the source value moved through the map, and so must the mesh of the
 // per-vertex pass, up to the forward pass's own area guard (1.0e-3 against 1.0e-2: 3.6% more here).

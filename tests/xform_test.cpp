@@ -73,15 +73,30 @@ TEST(XForm, AnAffinePartWithoutInverseIsPushedForward) {
     }
 }
 
-// A map's inverse sampling visits the affine preimage of each variation preimage of p / wvar.
+// The field's map of these terms and post transform after the pre-affine of map({1.2, 0.3}, ...).
+xForm fieldMap(std::vector<std::pair<const char*, double>> terms, bool post) {
+    xForm m = map({1.2f, 0.3f}, {-0.1f, 0.9f}, {0.2f, 0.1f}, 1, linearVariation);
+    for (auto& [name, weight] : terms) m.terms.push_back({findFieldVariation(name), weight, {}});
+    m.hasPost = post;
+    m.post = {0.4f, -0.7f, 0.6f, 0.5f, -0.3f, 0.8f};
+    return m;
+}
+
+// A map's inverse sampling visits the affine preimage of each variation preimage of p / wvar; the
+// field's map of one such variation, or of linear terms only, undoes its post transform first.
 TEST(XForm, SampleInverseVisitsThePointWhoseImageItIs) {
     const xForm maps[] = {map({0, 0.5f}, {0.5f, 0}, {0, 0}, 1, swirlVariation),
                           map({-0.2f, 0.4f}, {-0.4f, -0.3f}, {-1, -1.3f}, 1.8f, sphericalVariation),
                           map({1, 1}, {-1, 1}, {0, 0}, 3.2f, hyperbolicVariation),
-                          map({1.2f, 0.3f}, {-0.1f, 0.9f}, {0.2f, 0.1f}, 0.7f, heartVariation)};
+                          map({1.2f, 0.3f}, {-0.1f, 0.9f}, {0.2f, 0.1f}, 0.7f, heartVariation),
+                          fieldMap({{"heart", 0.7}}, true),
+                          fieldMap({{"spherical", 1.3}}, false),
+                          fieldMap({{"linear", 0.5}, {"linear", 0.75}}, true),
+                          fieldMap({{"linear", -0.4}}, false)};
     const vec2 points[] = {{0.3f, 0.2f}, {-0.4f, 0.6f}, {0.9f, -0.45f}};
     for (const xForm& m : maps) {
-        SCOPED_TRACE(m.selected().getName());
+        SCOPED_TRACE(m.getName() + " " + m.invertedVariation()->getName() + (m.hasPost ? " post" : ""));
+        ASSERT_TRUE(m.hasInverse());
         for (vec2 t : points) {
             visited.clear();
             m.sampleInverse(m.apply(t), record);
@@ -90,6 +105,17 @@ TEST(XForm, SampleInverseVisitsThePointWhoseImageItIs) {
             EXPECT_LT(best, 1e-4);
         }
     }
+}
+
+// The field's maps the per-pixel pass cannot draw: sums of other variations, random ones, pre_blur.
+TEST(XForm, FieldMapsWithoutOneInvertibleFormGoForward) {
+    const xForm maps[] = {fieldMap({{"heart", 0.5}, {"linear", 0.5}}, false), fieldMap({{"julia", 1}}, false),
+                          fieldMap({{"pre_blur", 0.2}, {"linear", 1}}, false),
+                          fieldMap({{"handkerchief", 1}}, true), fieldMap({{"heart", 0}}, true)};
+    for (const xForm& m : maps) EXPECT_FALSE(m.hasInverse()) << m.terms[0].variation;
+    xForm flat = fieldMap({{"heart", 1}}, true);
+    flat.post = {1, 2, 2, 4, 0, 0}; // folds the plane onto a line
+    EXPECT_FALSE(flat.hasInverse());
 }
 
 TEST(XForm, AreaIsTheJacobianOfTheWholeMap) {
