@@ -79,6 +79,15 @@ std::string fitSettingsToDesign(double brightness, double gamma) {
         }
         double slope = (n * sua - su * sa) / (n * suu - su * su), y = std::min((sa - slope * su) / n, 0.0);
         if (y == 0) slope = sua / suu;
+        // A pixel the field lights stays lit: the curve is at least alpha(lowest) there, so a negative
+        // offset never darkens the attractor's faint parts to nothing (y then fixed, the slope refitted).
+        const double ul = std::pow(lowest, z), floor = alpha(lowest);
+        if (slope * ul + y < floor) {
+            for (int round = 0; round < 2; round++) {
+                y = std::min(floor - slope * ul, 0.0);
+                slope = (sua - y * su) / suu;
+            }
+        }
         double error = 0;
         for (size_t q = 0; q < xv.size(); q++) {
             double e = std::max(slope * std::pow(xv[q], z) + y, 0.0) - as[q];
