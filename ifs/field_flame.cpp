@@ -256,6 +256,30 @@ void limitLook(fieldLook& f) {
     f.quality = std::clamp(std::isfinite(f.quality) ? f.quality : 50, 0.0, 1e9);
 }
 
+// The attributes of <flame> that the look, the view or Save's writer stand for: every other one is kept
+// as read. The palette's library number and hue are in the colours read, so they are not kept either.
+static const std::set<std::string> lookAttributes = {"name",
+                                                     "version",
+                                                     "size",
+                                                     "center",
+                                                     "scale",
+                                                     "zoom",
+                                                     "rotate",
+                                                     "background",
+                                                     "brightness",
+                                                     "gamma",
+                                                     "gamma_threshold",
+                                                     "vibrancy",
+                                                     "highlight_power",
+                                                     "filter",
+                                                     "estimator_radius",
+                                                     "estimator_minimum",
+                                                     "estimator_curve",
+                                                     "quality",
+                                                     "palette_mode",
+                                                     "palette",
+                                                     "hue"};
+
 fieldLook readFieldLook(const pugi::xml_node& flame, std::vector<std::string>& notes) {
     fieldLook f;
     f.filter = number(flame, "filter", 0.5);
@@ -273,6 +297,14 @@ fieldLook readFieldLook(const pugi::xml_node& flame, std::vector<std::string>& n
     f.quality = number(flame, "quality", 50);
     limitLook(f);
     f.palette = readFieldPalette(flame, notes);
+    double size[2];
+    if (parseDoubles(flame.attribute("size").value(), size, 2) && size[0] >= 1 && size[1] >= 1 &&
+        size[0] <= 65536 && size[1] <= 65536) {
+        f.size[0] = std::floor(size[0]);
+        f.size[1] = std::floor(size[1]);
+    }
+    for (pugi::xml_attribute a : flame.attributes())
+        if (!lookAttributes.count(a.name())) f.otherAttributes.emplace_back(a.name(), a.value());
     return f;
 }
 
@@ -283,7 +315,8 @@ bool sameLook(const fieldLook& a, const fieldLook& b) {
            a.estimatorRadius == b.estimatorRadius && a.estimatorMinimum == b.estimatorMinimum &&
            a.estimatorCurve == b.estimatorCurve && a.quality == b.quality &&
            a.palette.colours == b.palette.colours && a.palette.given == b.palette.given &&
-           a.palette.linear == b.palette.linear;
+           a.palette.linear == b.palette.linear && a.size[0] == b.size[0] && a.size[1] == b.size[1] &&
+           a.otherAttributes == b.otherAttributes;
 }
 
 point2 applyFieldMap(const fieldMap& m, point2 p, fieldRandom& random) {

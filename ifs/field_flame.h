@@ -35,6 +35,10 @@ struct fieldLook {
     double estimatorRadius = 9, estimatorMinimum = 0, estimatorCurve = 0.4;
     double quality = 50; // samples a pixel the file asks for (quorrin-reference takes --spp)
     fieldPalette palette;
+    // For Save: the picture's size the file gave (0 0: none), and the attributes of its <flame> that
+    // Quorrin has no use for (supersample, temporal_samples, ...), as they were read.
+    double size[2] = {0, 0};
+    std::vector<std::pair<std::string, std::string>> otherAttributes;
 };
 
 struct fieldFlame : fieldLook {

@@ -434,14 +434,19 @@ std::string flameXml(const design& d) {
     // The view of a camera straight above its position; a turned camera has no such view.
     const cameraPose& c = d.camera;
     double height = std::max(double(c.position.z) - planeZ, 1e-6);
-    flame.append_attribute("size") = numbers({viewWidth, viewHeight}).c_str();
+    // The file's own picture size where the design came with one, showing the rows the window shows.
+    const bool fileSize = d.hasLook && d.look.size[1] > 0;
+    const double width = fileSize ? d.look.size[0] : viewWidth, rows = fileSize ? d.look.size[1] : viewHeight;
+    flame.append_attribute("size") = numbers({width, rows}).c_str();
     flame.append_attribute("center") = numbers({c.position.x, -c.position.y}).c_str();
-    flame.append_attribute("scale") = number(viewHeight / (2 * height)).c_str();
+    flame.append_attribute("scale") = number(rows / (2 * height)).c_str();
     // A camera turned about the view axis only: the field's rotate.
     double turn = c.view.Z.x == 0 && c.view.Z.y == 0 ? std::atan2(c.view.X.y, c.view.X.x) * 180 / M_PI : 0;
     flame.append_attribute("rotate") = number(turn).c_str();
     if (d.hasLook) {
         writeLook(flame, d.look);
+        for (const auto& [name, value] : d.look.otherAttributes)
+            if (!flame.attribute(name.c_str())) flame.append_attribute(name.c_str()) = value.c_str();
     } else {
         flame.append_attribute("background") = d.settings.exposure < 0 ? "1 1 1" : "0 0 0";
         // Enough for another renderer to show the attractor; Quorrin's own tone is in <quorrin>.

@@ -143,7 +143,10 @@ TEST(FlameFile, TheFieldsMapsAreReadAndWrittenBack) {
                              "estimator_radius=\"5\" estimator_minimum=\"1\" estimator_curve=\"0.6\" "
                              "quality=\"700\"";
     flameRead r =
-        readFlameText(flame(maps + palette, "size=\"100 80\" scale=\"20\" rotate=\"90\"" + look), design());
+        readFlameText(flame(maps + palette, "size=\"100 80\" scale=\"20\" rotate=\"90\" supersample=\"2\" "
+                                            "temporal_samples=\"100\" nick=\"someone\"" +
+                                                look),
+                      design());
     ASSERT_TRUE(r.ok) << r.error;
     ASSERT_EQ(r.d.maps.size(), 3u);
     const xForm& sum = r.d.maps[0];
@@ -185,6 +188,13 @@ TEST(FlameFile, TheFieldsMapsAreReadAndWrittenBack) {
     fieldRead field = readFieldFlame(flameXml(r.d));
     ASSERT_TRUE(field.ok) << field.error;
     EXPECT_TRUE(sameLook(field.flame, r.d.look)) << "the field's reader sees another palette or tone";
+    // The file's size and view, and the attributes Quorrin has no use for, as the file gave them.
+    EXPECT_EQ(field.flame.view.width, 100);
+    EXPECT_EQ(field.flame.view.height, 80);
+    EXPECT_NEAR(field.flame.view.scale, 20, 1e-4);
+    const std::vector<std::pair<std::string, std::string>> kept = {
+        {"supersample", "2"}, {"temporal_samples", "100"}, {"nick", "someone"}};
+    EXPECT_EQ(back.d.look.otherAttributes, kept);
     EXPECT_NE(flameXml(r.d).find("<palette count=\"256\" format=\"RGB\">"), std::string::npos);
 }
 
