@@ -14,10 +14,15 @@
 #include <map>
 #include <thread>
 
-// One program per list position, grown with the list, each remembering the map it was built for.
-static std::vector<GLhandleARB> programs;
-static std::vector<xForm> builtFor;
-static std::vector<int> builtStorage; // the iteration (conserveMass) each was built for
+// The programs of one list position (grown with the list) or of the final transform, remembering the
+// map and the iteration (conserveMass, the field's colour) they were built for.
+struct forwardPrograms {
+    GLhandleARB mesh = 0;
+    GLhandleARB points = 0; // a field map's lost mass, built when first drawn
+    xForm builtFor;
+    int builtStorage = 0;
+};
+static std::vector<forwardPrograms> programs;
 
 std::vector<vec2> forwardMesh(int n) {
     std::vector<vec2> strip;
@@ -128,6 +133,12 @@ struct soundMesh {
     std::vector<uint32_t> refinedStart; // per cell, its first vertex in refined; one more at the end
     std::vector<float> kept;            // per cell, the share of its area drawn
     std::vector<vec2> refined;          // texture points, three a triangle
+    // The mass the triangles leave out, as points: per cell its first point in lost (one more at the
+    // end), each point a texture point and the source area it carries.
+    std::vector<uint32_t> lostStart;
+    std::vector<vec2> lost;
+    std::vector<float> lostArea;
+    float pointSide = 0; // the side of the source square a point stands for, in texture units
 };
 static std::vector<soundMesh> soundOf;
 
@@ -221,6 +232,55 @@ static void refineCell(const xForm& m, int side, int j, int k, int depth, float 
             refineCell(m, 2 * side, 2 * j + a, 2 * k + b, depth - 1, maxSpan, out, checks, share / 4, kept);
 }
 
+// The part of each cell of a field's map that no triangle draws, as points carrying its source area, so
+// that the mass next to singularities and where the map expands strongly is still moved (each point a
+// square of its image's size: fieldPointVertexText). A cell gives up to 8 x 8 points at the centres of
+// the parts refineCell did not keep, fewer when many cells lose mass: a pass draws at most 16 points a
+// cell of the mesh (each costs three evaluations of the map, a triangle's vertex one) and at most
+// maxLostPoints (large points cost llvmpipe their fragments).
+constexpr int maxLostPoints = 1 << 17;
+
+static void lostMassAsPoints(soundMesh& s, int side) {
+    const size_t cells = s.kept.size();
+    size_t losing = 0;
+    for (float k : s.kept) losing += k < 1;
+    const int fine = 1 << refinementDepth;
+    const double budget = std::clamp(16.0 * side * side, 4096.0, double(maxLostPoints));
+    const int n = losing ? std::clamp(int(std::sqrt(budget / double(losing))), 1, fine) : 1;
+    const float cellArea = 1.0f / (float(side) * float(side));
+    s.pointSide = 1.0f / float(side * n);
+    s.lostStart.assign(cells + 1, 0);
+    s.lost.clear();
+    s.lostArea.clear();
+    std::vector<uint8_t> drawn(size_t(fine) * fine);
+    for (size_t c = 0; c < cells; c++) {
+        s.lostStart[c] = uint32_t(s.lost.size());
+        if (s.kept[c] >= 1) continue;
+        const int j = int(c % size_t(side)), k = int(c / size_t(side));
+        // Which of the cell's finest parts its kept triangles (six points a part) cover.
+        std::fill(drawn.begin(), drawn.end(), 0);
+        for (uint32_t v = s.refinedStart[c]; v < s.refinedStart[c + 1]; v += 6) {
+            auto at = [&](float t, int origin) { return int(std::lround((t * side - origin) * fine)); };
+            const vec2 &lo = s.refined[v], &hi = s.refined[v + 2];
+            for (int b = at(lo.y, k); b < at(hi.y, k); b++)
+                for (int a = at(lo.x, j); a < at(hi.x, j); a++) drawn[size_t(b) * fine + size_t(a)] = 1;
+        }
+        for (int b = 0; b < n; b++)
+            for (int a = 0; a < n; a++) {
+                // A point stands for the finest parts of its square that are not drawn.
+                const int step = fine / n;
+                int missing = 0;
+                for (int y = b * step; y < (b + 1) * step; y++)
+                    for (int x = a * step; x < (a + 1) * step; x++)
+                        missing += !drawn[size_t(y) * fine + size_t(x)];
+                if (!missing) continue;
+                s.lost.push_back({(j + (a + 0.5f) / n) / side, (k + (b + 0.5f) / n) / side});
+                s.lostArea.push_back(cellArea * float(missing) / float(fine * fine));
+            }
+    }
+    s.lostStart.back() = uint32_t(s.lost.size());
+}
+
 static const soundMesh& soundCells(int i, const xForm& m, int side, float maxSpan) {
     if (soundOf.size() <= size_t(i)) soundOf.resize(i + 1);
     soundMesh& s = soundOf[size_t(i)];
@@ -254,6 +314,7 @@ static const soundMesh& soundCells(int i, const xForm& m, int side, float maxSpa
                                checks, 0.25f, s.kept[c]);
         }
         s.refinedStart.back() = uint32_t(s.refined.size());
+        lostMassAsPoints(s, side);
     }
     return s;
 }
@@ -342,20 +403,50 @@ std::string fieldForwardVertexText(const xForm& m) {
            "gl_ProjectionMatrix * gl_ModelViewMatrix * vec4(onscreen,0,1); }";
 }
 
-// With the field's colour (render/field_colour.h) the source's channels are mixed by the map's colour
-// update first: D, s c_m D + (1 - s) D c, and the square's expansion for D c^2.
-const char* const fieldForwardFragmentText =
-    "varying vec4 color; varying vec2 texcoords; uniform sampler2D tex; uniform float targetTexels; uniform "
-    "vec3 colourMix; void main(void) { vec2 dx=dFdx(texcoords), dy=dFdy(texcoords); float "
-    "k=abs(dx.x*dy.y-dx.y*dy.x)*targetTexels; vec4 s=texture2D(tex,texcoords); if(colourMix.z>0.5) { float "
-    "a=colourMix.x,b=colourMix.y; s=vec4(s.r,a*s.r+b*s.g,a*a*s.r+2.0*a*b*s.g+b*b*s.b,s.a); } "
-    "vec4 v=color*s*(k<1.0e4?k:0.0); gl_FragColor=vec4(v.x<1.0e30?v.x:0.0,"
-    "v.y<1.0e30?v.y:0.0,v.z<1.0e30?v.z:0.0,v.w<1.0e30?v.w:0.0); }";
+// The points of a field map's lost mass: each a square as large as the image of the source square it
+// stands for (pointSide, from the map's own differences; between 1 and maxPointTexels texels a side),
+// so that its mass is spread as a triangle's would be instead of piling up in one texel.
+constexpr float maxPointTexels = 32;
 
-static GLhandleARB buildForwardProgram(const xForm& m) {
+std::string fieldPointVertexText(const xForm& m) {
+    const std::string most = std::to_string(maxPointTexels);
+    return glslPrelude + m.getMapCode() + "vec2 applyMap(vec2 t) {\n\treturn TXfmPL(applyMap" + m.name +
+           "(PLfmTX(t)));\n}\nuniform float pointSide; uniform float targetSide; varying vec4 color; varying "
+           "vec2 texcoords; varying float footprint; void main(void) { texcoords=vec2(gl_Vertex); vec2 "
+           "onscreen=applyMap(texcoords); vec2 a=applyMap(texcoords+vec2(pointSide,0.0))-onscreen; vec2 "
+           "b=applyMap(texcoords+vec2(0.0,pointSide))-onscreen; float texels=sqrt(abs(a.x*b.y-a.y*b.x))*"
+           "targetSide; float side=texels<" +
+           most + "?max(floor(texels+0.5),1.0):" + most +
+           "; gl_PointSize=side; footprint=side*side; color=gl_Color; gl_Position = gl_ProjectionMatrix * "
+           "gl_ModelViewMatrix * vec4(onscreen,0,1); }";
+}
+
+// With the field's colour (render/field_colour.h) the source's channels are mixed by the map's colour
+// update first: D, s c_m D + (1 - s) D c, and the square's expansion for D c^2. massFactor is the
+// texels of the target over those the source area of the fragment's triangle or point covers.
+static std::string fieldForwardFragment(const std::string& declarations, const std::string& massFactor) {
+    return "varying vec4 color; varying vec2 texcoords; uniform sampler2D tex; uniform float targetTexels; "
+           "uniform vec3 colourMix; " +
+           declarations + " void main(void) { " + massFactor +
+           " vec4 s=texture2D(tex,texcoords); if(colourMix.z>0.5) { float a=colourMix.x,b=colourMix.y; "
+           "s=vec4(s.r,a*s.r+b*s.g,a*a*s.r+2.0*a*b*s.g+b*b*s.b,s.a); } vec4 v=color*s*k; "
+           "gl_FragColor=vec4(v.x<1.0e30?v.x:0.0,v.y<1.0e30?v.y:0.0,v.z<1.0e30?v.z:0.0,v.w<1.0e30?v.w:0.0); "
+           "}";
+}
+
+const std::string fieldForwardFragmentText = fieldForwardFragment(
+    "", "vec2 dx=dFdx(texcoords), dy=dFdy(texcoords); float k=abs(dx.x*dy.y-dx.y*dy.x)*targetTexels; "
+        "k=k<1.0e4?k:0.0;");
+const std::string fieldPointFragmentText =
+    fieldForwardFragment("varying float footprint;", "float k=targetTexels/footprint;");
+
+static GLhandleARB buildForwardProgram(const xForm& m, bool points) {
+    if (points)
+        return buildProgram(printShaderCode("per-vertex points", fieldPointVertexText(m)).c_str(),
+                            fieldPointFragmentText.c_str());
     if ((m.isFieldMap() || fieldColourInTexture()) && conserveMass)
         return buildProgram(printShaderCode("per-vertex maps", fieldForwardVertexText(m)).c_str(),
-                            fieldForwardFragmentText);
+                            fieldForwardFragmentText.c_str());
     std::string printed =
         printShaderCode("per-vertex maps", forDensityStorage(forwardVertexText(m), densityText::forwardMesh));
     return buildProgram(printed.c_str(),
@@ -363,9 +454,46 @@ static GLhandleARB buildForwardProgram(const xForm& m) {
                         "main(void) { gl_FragColor = color*texture2D(tex,texcoords); }");
 }
 
+// The points of a field map's lost mass (lostMassAsPoints), of the source's occupied cells when they
+// were prepared, each with the colour times its source area, with their own program.
+static void drawLostPoints(GLhandleARB program, const xForm& m, const soundMesh& sound, bool prepared,
+                           vec4 colour) {
+    std::vector<vec2> points;
+    std::vector<vec4> colours;
+    for (size_t c = 0; c + 1 < sound.lostStart.size(); c++) {
+        if (prepared && !preparedCells[c]) continue;
+        for (uint32_t p = sound.lostStart[c]; p < sound.lostStart[c + 1]; p++) {
+            points.push_back(sound.lost[p]);
+            const float a = sound.lostArea[p];
+            colours.push_back({colour.x * a, colour.y * a, colour.z * a, colour.w * a});
+        }
+    }
+    if (points.empty()) return;
+    glUseProgramObjectARB(program);
+    glUniform1iARB(glGetUniformLocationARB(program, "tex"), 0);
+    uploadTexparams(program);
+    m.setUniforms(program);
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    glUniform1fARB(glGetUniformLocationARB(program, "targetTexels"), float(viewport[2]) * float(viewport[3]));
+    glUniform1fARB(glGetUniformLocationARB(program, "targetSide"), float(viewport[2]));
+    glUniform1fARB(glGetUniformLocationARB(program, "pointSide"), sound.pointSide);
+    vec3 mixed = colourMixOf(m);
+    glUniform3fvARB(glGetUniformLocationARB(program, "colourMix"), 1, &mixed.x);
+    glEnable(GL_VERTEX_PROGRAM_POINT_SIZE);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glColorPointer(4, GL_FLOAT, sizeof(vec4), colours.data());
+    glVertexPointer(2, GL_FLOAT, sizeof(vec2), points.data());
+    glDrawArrays(GL_POINTS, 0, GLsizei(points.size()));
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisable(GL_VERTEX_PROGRAM_POINT_SIZE);
+    glColor4fv(&colour.x);
+}
+
 // Draws map m's mesh with the program built for it, in color, the realisations of a random map each
 // with its share; soundSlot keys the cache of its sound cells.
-static void drawMapMesh(const xForm& m, GLhandleARB program, vec4 color, int soundSlot) {
+static void drawMapMesh(const xForm& m, forwardPrograms& programs, vec4 color, int soundSlot) {
+    GLhandleARB program = programs.mesh;
     glUseProgramObjectARB(program);
     glUniform1iARB(glGetUniformLocationARB(program, "tex"), 0);
     uploadTexparams(program);
@@ -426,6 +554,12 @@ static void drawMapMesh(const xForm& m, GLhandleARB program, vec4 color, int sou
                 glDrawArrays(GL_TRIANGLES, 0, GLsizei(drawn->size()));
                 glVertexPointer(2, GL_FLOAT, sizeof(vec2), strip.data());
             }
+            if (!sound.lost.empty()) {
+                if (!programs.points) programs.points = buildForwardProgram(m, true);
+                drawLostPoints(programs.points, realised, sound, prepared, c);
+                glUseProgramObjectARB(program);
+                glVertexPointer(2, GL_FLOAT, sizeof(vec2), strip.data());
+            }
         } else if (prepared) {
             glDrawElements(GL_TRIANGLES, GLsizei(cellIndices.size()), GL_UNSIGNED_INT, cellIndices.data());
         } else {
@@ -446,8 +580,9 @@ std::vector<std::string> leftOutNotes() {
         char note[240];
         std::snprintf(
             note, sizeof note,
-            "%s leaves out %.0f %% of the lit cells of its forward mesh, where folds or singularities "
-            "make them unsound (the chaos game, --quality, draws them)",
+            "%s moves %.0f %% of the lit cells of its forward mesh as points, where singularities or "
+            "strong stretching make its triangles unsound: coarser there (the chaos game, --quality, is "
+            "exact)",
             i < xFormList.size() ? ("map " + std::to_string(i)).c_str() : "the final transform",
             100 * leftOutOf[i]);
         notes.push_back(note);
@@ -455,34 +590,26 @@ std::vector<std::string> leftOutNotes() {
     return notes;
 }
 
-// The program for m, built again when the map's text or the iteration changed.
-static GLhandleARB programFor(GLhandleARB& program, xForm& builtFor, int& builtStorage, const xForm& m) {
+// The programs for m, built again when the map's text or the iteration changed.
+static forwardPrograms& programsFor(forwardPrograms& p, const xForm& m) {
     const int storage = conserveMass + 2 * fieldColourInTexture(); // the colour takes the field's program
-    if (!program || !sameShaderText(builtFor, m) || builtStorage != storage) {
-        GLhandleARB built = buildForwardProgram(m); // a failed build leaves the cache as it was
-        if (program) glDeleteObjectARB(program);
-        program = built;
-        builtFor = m;
-        builtStorage = storage;
+    if (!p.mesh || !sameShaderText(p.builtFor, m) || p.builtStorage != storage) {
+        GLhandleARB built = buildForwardProgram(m, false); // a failed build leaves the cache as it was
+        if (p.mesh) glDeleteObjectARB(p.mesh);
+        if (p.points) glDeleteObjectARB(p.points);
+        p = {built, 0, m, storage};
     }
-    return program;
+    return p;
 }
 
 void renderForwardMap(int i) {
-    if (programs.size() <= size_t(i)) {
-        programs.resize(i + 1, 0);
-        builtFor.resize(i + 1);
-        builtStorage.resize(i + 1);
-    }
+    if (programs.size() <= size_t(i)) programs.resize(size_t(i) + 1);
     const xForm& m = xFormList[size_t(i)];
-    drawMapMesh(m, programFor(programs[size_t(i)], builtFor[size_t(i)], builtStorage[size_t(i)], m),
-                mapColor(i), i);
+    drawMapMesh(m, programsFor(programs[size_t(i)], m), mapColor(i), i);
 }
 
 void renderFinalMap() {
-    static GLhandleARB program = 0;
-    static xForm built;
-    static int storage = 0;
+    static forwardPrograms finalPrograms;
     // Its sound cells are kept in the slot after the list's.
-    drawMapMesh(finalMap, programFor(program, built, storage, finalMap), {1, 1, 1, 1}, int(xFormList.size()));
+    drawMapMesh(finalMap, programsFor(finalPrograms, finalMap), {1, 1, 1, 1}, int(xFormList.size()));
 }

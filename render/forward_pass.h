@@ -32,15 +32,17 @@ std::vector<unsigned> stripTriangles(int n, const std::vector<unsigned char>& ce
 bool cellImageIsSound(const xForm& m, int side, int j, int k);
 
 // Per list position, for a field's map in the conserving iteration: the share of the cells holding
-// density at the last level that its forward mesh left out (where it could not be drawn soundly),
-// the most of its realisations. Set by the frame's last level; 0 where not measured.
+// density at the last level that its forward mesh could not draw soundly as triangles (it moves their
+// mass as points), the most of its realisations. Set by the frame's last level; 0 where not measured.
 extern std::vector<double> leftOutOf;
-// A note for each map (and the final transform) that left out more than 5 % of them.
+// A note for each map (and the final transform) that moved more than 5 % of them as points.
 std::vector<std::string> leftOutNotes();
 
-// The forward program of a field's map in the conserving iteration.
+// The forward program of a field's map in the conserving iteration, and the one of its lost mass.
 std::string fieldForwardVertexText(const xForm& m);
-extern const char* const fieldForwardFragmentText;
+extern const std::string fieldForwardFragmentText;
+std::string fieldPointVertexText(const xForm& m);
+extern const std::string fieldPointFragmentText;
 
 // Tiny triangles cost llvmpipe about a microsecond each, so a frame draws at most this many: at the
 // panel's 2000 vertices a frame once took five minutes. Below it, vertexCount is used as it is.

@@ -1,5 +1,6 @@
 // The iteration that conserves mass, against what the maps do exactly.
 #include "app/settings.h"
+#include "ifs/field_variations.h"
 #include "ifs/ifs_list.h"
 #include "ifs/presets.h"
 #include "ifs/variation.h"
@@ -32,9 +33,11 @@ class ConservingIteration : public GlTest {
         conserveMass = 0;
         perVertex = 0;
         settlingIterations = savedSettling;
+        vertexCount = savedVertexCount;
         GlTest::TearDown();
     }
     const int savedSettling = settlingIterations;
+    const int savedVertexCount = vertexCount;
 };
 
 // Density per texture area, red channel, row by row from texture coordinate 0.
@@ -166,3 +169,39 @@ TEST_F(ConservingIteration, ASumThatIsNotANumberStoresNothing) {
     for (float v : render(6, 2)) ASSERT_EQ(v, 0.0f);
     bias = 0;
 }
+
+// A field's map with a singularity in the seed (spherical, sending the centre off to the plane's rim):
+// the cells whose images are too large for triangles move their mass as points, so one pass keeps the
+// seed's mass, and the mass lands where the map sends it, spread over the image (the image of the seed
+// square's middle lies beyond the square's rim, r > 1 / r for r < 1).
+TEST_F(ConservingIteration, AFieldMapsUnsoundCellsKeepTheirMass) {
+    settlingIterations = 0;
+    perVertex = 1;    // the forward mesh, though spherical alone has an inverse
+    vertexCount = 16; // cells as coarse as a frame of many realisations draws
+    xForm m = makeMap("0", 1, {1, 0}, {0, 1}, {0, 0}, 1, linearVariation);
+    m.terms = {{findFieldVariation("spherical"), 1, {}}};
+    xFormList = {m};
+    initSize = 4;
+    const int level = 8;
+    double seed = massOf(render(level, 1));
+    std::vector<float> once = render(level, 2);
+    EXPECT_NEAR(massOf(once) / seed, 1.0, 0.03);
+    double outside = 0;    // beyond 10 plane units: the images of points within 0.1 of the centre
+    int ring = 0, lit = 0; // texels between 10 and 20 units, and those of them that hold mass
+    const int n = 1 << level;
+    for (int k = 0; k < n; k++)
+        for (int j = 0; j < n; j++) {
+            double x = planeFromTexture((j + 0.5) / n, 0), y = planeFromTexture((k + 0.5) / n, 0);
+            const float v = once[size_t(k) * n + j];
+            if (std::hypot(x, y) > 10) outside += v;
+            if (std::hypot(x, y) > 10 && std::hypot(x, y) < 20) ring++, lit += v > 0;
+        }
+    outside /= double(once.size());
+
+    // The exact share: the seed's density over the disc of radius 0.1, a sixteenth of the square's area.
+    EXPECT_NEAR(outside / seed, 0.1 * 0.1 * M_PI / 16, 0.0006);
+    // Spread as the map spreads it, not piled up in a few texels (points of one texel lit 12 % of the
+    // ring; points as large as their images 57 %).
+    EXPECT_GT(lit, ring / 3);
+}
+
