@@ -127,8 +127,6 @@ xForm designMap(const fieldMap& f, const std::string& where, const std::string& 
     m.xaos.assign(f.xaos.begin(), f.xaos.end());
     if (std::any_of(m.xaos.begin(), m.xaos.end(), [](float c) { return c != 1; }))
         notes.push_back(where + "its xaos row is kept for the file; the texture iteration draws without it");
-    if (m.opacity != 1)
-        notes.push_back(where + "its opacity is kept for the file; the texture iteration draws it opaque");
     return m;
 }
 

@@ -26,7 +26,22 @@ static vec4 classicMapColor(int i) {
     return {k * c[0], k * c[1], k * c[2], 1.0f};
 }
 
-vec4 mapColor(int i) {
+bool plottingPass = false;
+
+float visibility(const xForm& m) {
+    return float(std::pow(std::clamp(double(m.opacity), 0.0, 1.0), std::log2(10.0)));
+}
+
+float plottedShare() {
+    double sum = 0, plotted = 0;
+    for (const xForm& m : xFormList) {
+        sum += m.weight;
+        plotted += m.weight * visibility(m);
+    }
+    return sum > 0 ? float(plotted / sum) : 1.0f;
+}
+
+static vec4 unplotted(int i) {
     if (!conserveMass) return classicMapColor(i);
     vec4 sum = {0, 0, 0, 0};
     for (size_t j = 0; j < xFormList.size(); j++) {
@@ -34,6 +49,13 @@ vec4 mapColor(int i) {
         sum = {sum.x + c.x, sum.y + c.y, sum.z + c.z, sum.w + c.w};
     }
     return conservingColor(classicMapColor(i), sum);
+}
+
+vec4 mapColor(int i) {
+    vec4 c = unplotted(i);
+    if (!plottingPass) return c;
+    const float v = visibility(xFormList[size_t(i)]);
+    return {c.x * v, c.y * v, c.z * v, c.w * v};
 }
 
 // The program sums the maps that have an inverse, so a map that gains or loses one changes its text.

@@ -11,5 +11,12 @@ void renderInverseMaps();
 std::string inverseFragmentText(const std::vector<xForm>& maps);
 
 // The RGBA weight of the map at position i of xFormList: a tint per position, scaled by |exposure| and
-// the map's weight; negative exposure rotates the tints.
+// the map's weight; negative exposure rotates the tints. In the plotting pass also by its visibility.
 vec4 mapColor(int i);
+
+// Whether the pass being drawn is the iteration's last, whose picture is what the chaos game plots:
+// there each map's share is times its visibility, as the field plots an orbit's points (opacity^log2 10).
+extern bool plottingPass;
+float visibility(const xForm& m);
+// The share of the orbit's points that are plotted: the maps' visibilities averaged by weight.
+float plottedShare();

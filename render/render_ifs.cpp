@@ -193,6 +193,7 @@ void beginIteration(iterationRun& run) {
     texparams.w = 1 / texparams.z;
     forgetMapImages();
     reachCarried = false;
+    plottingPass = false;
     leftOutOf.clear();
     if (!levelTextures[0][0]) glGenTextures(2 * levelCount, &levelTextures[0][0]);
     if (!iterationFramebuffer) glGenFramebuffersEXT(1, &iterationFramebuffer);
@@ -231,7 +232,14 @@ static void finishIteration(iterationRun& run) {
         glBindTexture(GL_TEXTURE_2D, source);
         glGenerateMipmapEXT(GL_TEXTURE_2D);
     }
-    shownMassScale = conserveMass && source ? densityMassScale(massScaleOf(source, lastLevel)) : vec4{1, 1, 1, 1};
+    shownMassScale =
+        conserveMass && source ? densityMassScale(massScaleOf(source, lastLevel)) : vec4{1, 1, 1, 1};
+    // The plotting pass's mass is the plotted share of the orbit's, as the field's pictures are dimmed.
+    if (conserveMass) {
+        const float plotted = plottedShare();
+        shownMassScale = {shownMassScale.x * plotted, shownMassScale.y * plotted, shownMassScale.z * plotted,
+                          shownMassScale.w * plotted};
+    }
     if (source) run.result = source;
     run.done = true;
 }
@@ -254,9 +262,14 @@ bool stepIteration(iterationRun& run) {
         glViewport(0, 0, 1 << k, 1 << k);
         if (run.pass == 0 && k == firstLevel) {
             drawSeed();
-        } else if (!applyOperatorBand(run.source, 1 << k, run.band++)) {
-            glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
-            return false; // the pass's next band comes with the next step
+        } else {
+            plottingPass = k == lastLevel && run.pass == iterations - 1;
+            const bool whole = applyOperatorBand(run.source, 1 << k, run.band++);
+            plottingPass = false;
+            if (!whole) {
+                glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+                return false; // the pass's next band comes with the next step
+            }
         }
         run.band = 0;
         std::swap(run.source, run.target);

@@ -47,8 +47,8 @@ for f in sum post final rotate zoom xaos waves popcorn julia julian symmetry opa
 done
 
 # The same files by the texture iteration (quorrin-render, with the settings it fits to another
-# program's file), but xaos and opacity, which it does not draw.
-for f in sum post final rotate zoom waves popcorn julia julian symmetry bare; do
+# program's file), but xaos, which it does not draw.
+for f in sum post final rotate zoom waves popcorn julia julian symmetry opacity bare; do
     rm -f o*.ppm
     env format=ppm nthreads=2 isaac_seed=1 prefix=o flam3-render <"$f.flam3" >/dev/null 2>&1 || fail "flam3-render: $f"
     "$bin/quorrin-render" "$f.flam3" --size 100x80 -o r.png >/dev/null 2>err || fail "$f: $(cat err)"

@@ -176,7 +176,7 @@ TEST(FlameFile, TheFieldsMapsAreReadAndWrittenBack) {
     ASSERT_TRUE(back.d.hasFinal);
     EXPECT_TRUE(identicalMaps(back.d.finalMap, r.d.finalMap));
     EXPECT_NEAR(back.d.camera.view.X.y, 1, 1e-6);
-    EXPECT_TRUE(back.notes.size() == 2 && anyNoteHas(back, "xaos") && anyNoteHas(back, "opacity"));
+    EXPECT_TRUE(back.notes.size() == 1 && anyNoteHas(back, "xaos"));
 
     // The palette and the tone come back, for Quorrin and for the field's readers.
     ASSERT_TRUE(r.d.hasLook);

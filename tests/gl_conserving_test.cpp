@@ -205,3 +205,29 @@ TEST_F(ConservingIteration, AFieldMapsUnsoundCellsKeepTheirMass) {
     EXPECT_GT(lit, ring / 3);
 }
 
+// A map of opacity 0 moves the orbit but plots nothing: the last pass draws only the other map's image,
+// with the plotted share of the mass (two maps of equal weight halving towards x = -0.75 and 0.75).
+TEST_F(ConservingIteration, AnInvisibleMapPlotsNothing) {
+    xFormList = {makeMap("0", 1, {0.5f, 0}, {0, 0.5f}, {-0.75f, 0}, 1, linearVariation),
+                 makeMap("1", 1, {0.5f, 0}, {0, 0.5f}, {0.75f, 0}, 1, linearVariation)};
+    initSize = 4;
+    const int level = 8, n = 1 << level;
+    auto leftShare = [&](const std::vector<float>& d) {
+        double left = 0, total = 0;
+        for (int k = 0; k < n; k++)
+            for (int j = 0; j < n; j++) {
+                total += d[size_t(k) * n + j];
+                if (planeFromTexture((j + 0.5) / n, 0) < -0.05) left += d[size_t(k) * n + j];
+            }
+        return left / total;
+    };
+    std::vector<float> d = render(level, 4);
+    EXPECT_NEAR(leftShare(d), 0.5, 0.02);
+    const double opaque = massOf(d) * shownMassScale.x; // the mass the final output shows
+    xFormList[0].opacity = 0;
+    d = render(level, 4);
+    EXPECT_LT(leftShare(d), 0.01);
+    EXPECT_NEAR(massOf(d) * shownMassScale.x / opaque, 0.5, 0.02);
+    xFormList[0].opacity = 0.5f; // visibility 0.5^log2(10) = 0.1
+    EXPECT_NEAR(leftShare(render(level, 4)), 0.1 / 1.1, 0.02);
+}
