@@ -359,6 +359,12 @@ static void drawFrame() {
     }
 
     GLuint refined = refinedPicture(viewIsStill(width, height), width, height);
+    // Which picture is on screen, said on the console when it changes (the panel's View line says it too).
+    static bool refinedShown = false;
+    if (bool(refined) != refinedShown) {
+        refinedShown = refined;
+        std::printf("On screen: %s\n", refinementStatus().c_str());
+    }
 
     glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
     // A window larger than GL can draw into is being made smaller by the reshape; until then it is

@@ -1,5 +1,6 @@
 #include "app/refinement.h"
 #include "app/camera.h"
+#include "app/panel.h"
 #include "app/settings.h"
 #include "ifs/ifs_list.h"
 #include "ifs/design.h"
@@ -135,11 +136,28 @@ void startRun(int width, int height) {
 // each leave a chain of redisplays behind.
 int runNumber = 0;
 
+// Timers redraw the main window by name: a timer runs with whichever window was current last, which
+// after a click in the panel is the panel.
 void redisplayWhileRefining(int run) {
     if (!current || run != runNumber) return;
-    glutPostRedisplay();
+    redrawMain();
     std::lock_guard<std::mutex> hold(current->lock);
     if (current->samplesPerPixel < enoughSamplesPerPixel) glutTimerFunc(250, redisplayWhileRefining, run);
+}
+
+// One redisplay a little later, however many frames ask: the frame loop draws only when something
+// asks, so a window whose last change was drawn would otherwise never look again and never refine.
+bool lookPending = false;
+void lookAgainSoon() {
+    if (lookPending) return;
+    lookPending = true;
+    glutTimerFunc(
+        100,
+        [](int) {
+            lookPending = false;
+            redrawMain();
+        },
+        0);
 }
 
 } // namespace
@@ -150,6 +168,7 @@ GLuint refinedPicture(bool still, int width, int height) {
         stopRun();
         if (retired.size() > 4) joinFinished();
         wasStill = false;
+        if (refineWhenStill) lookAgainSoon();
         return 0;
     }
     if (!wasStill) {
@@ -158,8 +177,7 @@ GLuint refinedPicture(bool still, int width, int height) {
     }
     if (!current) {
         if (now - stillSince < std::chrono::duration<double>(stillSeconds)) {
-            glutTimerFunc(
-                100, [](int) { glutPostRedisplay(); }, 0); // look again once the moment has passed
+            lookAgainSoon(); // until the moment has passed
             return 0;
         }
         startRun(width, height);
