@@ -121,7 +121,7 @@ void startRun(int width, int height) {
     chaosOptions options;
     options.width = width;
     options.height = height;
-    options.threads = std::max(1, int(std::thread::hardware_concurrency()) - 1); // one core for the window
+    options.threads = std::max(1, allowedCores() - 1); // one core for the window
     viewThrough(options, cameraPos, viewOrient); // the start-up view bins as the reference does
     // The field's colour and tone where the design has them and the camera looks straight down (the
     // field's views are such; a tilted camera is refined in grey).
