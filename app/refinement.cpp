@@ -42,6 +42,8 @@ struct refinementRun {
     double samplesPerPixel = 0, samplesPerSecond = 0;
     int width = 0, height = 0;
     bool inColour = false;
+    bool nothingInView = false; // it stopped: no orbit point fell in view (orbits that blow up, a
+                                // camera that looks away from the attractor)
 };
 
 std::unique_ptr<refinementRun> current;
@@ -58,6 +60,7 @@ void work(refinementRun* run, std::vector<xForm> maps, chaosOptions options, boo
     std::vector<uint64_t> counts(size_t(options.width) * options.height, 0), colour;
     if (flame) colour.assign(counts.size() * 3, 0);
     double spp = 0;
+    uint64_t hits = 0;
     bool toned = false;
     auto start = std::chrono::steady_clock::now(), lastTone = start;
     // Samples a pixel a round: small at first, so that the first picture comes soon, then doubling to 8,
@@ -69,9 +72,15 @@ void work(refinementRun* run, std::vector<xForm> maps, chaosOptions options, boo
         options.seed = round;
         options.samplesPerPixel = chunk;
         chaosResult r = flame ? runFieldChaosGame(*flame, options) : runChaosGame(maps, options);
-        for (size_t i = 0; i < counts.size(); i++) counts[i] += r.counts[i];
+        for (size_t i = 0; i < counts.size(); i++) hits += r.counts[i], counts[i] += r.counts[i];
         for (size_t i = 0; i < colour.size() && i < r.colour.size(); i++) colour[i] += r.colour[i];
         spp += chunk;
+        if (hits == 0 && spp >= shownFromSamplesPerPixel) { // a black picture is no better than the texture
+            std::lock_guard<std::mutex> hold(run->lock);
+            run->nothingInView = true;
+            run->samplesPerPixel = spp;
+            return;
+        }
         auto now = std::chrono::steady_clock::now();
         // Toned when it first passes the texture picture, then twice a second, and at the last round.
         bool due = !toned || now - lastTone >= std::chrono::milliseconds(500) || spp >= enoughSamplesPerPixel;
@@ -122,7 +131,7 @@ void startRun(int width, int height) {
     options.width = width;
     options.height = height;
     options.threads = std::max(1, allowedCores() - 1); // one core for the window
-    viewThrough(options, cameraPos, viewOrient); // the start-up view bins as the reference does
+    viewThrough(options, cameraPos, viewOrient);       // the start-up view bins as the reference does
     // The field's colour and tone where the design has them and the camera looks straight down (the
     // field's views are such; a tilted camera is refined in grey).
     static fieldFlame flame; // read by this run's thread only; the next run starts after it is stopped
@@ -142,7 +151,10 @@ void redisplayWhileRefining(int run) {
     if (!current || run != runNumber) return;
     redrawMain();
     std::lock_guard<std::mutex> hold(current->lock);
-    if (current->samplesPerPixel < enoughSamplesPerPixel) glutTimerFunc(250, redisplayWhileRefining, run);
+    if (current->nothingInView)
+        refreshPanel(); // the View line says why the texture stays
+    else if (current->samplesPerPixel < enoughSamplesPerPixel)
+        glutTimerFunc(250, redisplayWhileRefining, run);
 }
 
 // One redisplay a little later, however many frames ask: the frame loop draws only when something
@@ -200,9 +212,17 @@ GLuint refinedPicture(bool still, int width, int height) {
 }
 
 std::string refinementStatus() {
-    if (!current || !shown) return "texture iteration";
+    if (!current) return "texture iteration";
     std::lock_guard<std::mutex> hold(current->lock);
-    char line[120];
+    char line[160];
+    if (current->nothingInView) {
+        std::snprintf(
+            line, sizeof line,
+            "texture iteration; refinement stopped: no orbit point in view after %.0f samples a pixel",
+            current->samplesPerPixel);
+        return line;
+    }
+    if (!shown) return "texture iteration";
     std::snprintf(line, sizeof line, "refined%s: %.0f samples a pixel, %.0f M samples/s",
                   current->inColour ? " in the field's colour" : "", current->samplesPerPixel,
                   current->samplesPerSecond / 1e6);

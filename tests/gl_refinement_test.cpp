@@ -84,3 +84,28 @@ TEST_F(Refinement, ADesignWithTheFieldsLookIsRefinedInColour) {
     showDesign(before.maps);
     displayFrame();
 }
+
+// A design whose orbits run off to infinity puts no point in view: the refinement stops and says so,
+// and the texture iteration's picture stays instead of a black one.
+TEST_F(Refinement, NoPointInViewStopsItAndKeepsTheTexture) {
+    design before = currentDesign(), expanding = before;
+    expanding.maps = {makeMap("0", 1, {3, 0}, {0, 3}, {0.1f, 0}, 1, linearVariation)};
+    showDesign(applyDesign(expanding));
+    saveSnr = 0;
+    refineWhenStill = 1;
+    testing::internal::CaptureStdout();
+    displayFrame();
+    bool stopped = false;
+    for (int i = 0; i < 600 && !stopped; i++) {
+        usleep(50000);
+        displayFrame();
+        stopped = refinementStatus().find("refinement stopped: no orbit point in view") != std::string::npos;
+    }
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(stopped) << refinementStatus();
+    EXPECT_EQ(refinedPicture(true, glutGet(GLUT_WINDOW_WIDTH), glutGet(GLUT_WINDOW_HEIGHT)), 0u);
+    refineWhenStill = 0;
+    applyDesign(before);
+    showDesign(before.maps);
+    displayFrame();
+}
