@@ -14,18 +14,25 @@
 
 using Refinement = GlTest;
 
+namespace {
+// Draws frames 50 ms apart until the View line holds text, for at most 30 s; whether it came.
+bool framesUntilStatus(const std::string& text) {
+    for (int i = 0; i < 600; i++) {
+        usleep(50000);
+        displayFrame();
+        if (refinementStatus().find(text) != std::string::npos) return true;
+    }
+    return false;
+}
+} // namespace
+
 TEST_F(Refinement, AStillViewSharpensAndAnEditShowsTheTextureAgain) {
     presetIndex = 3;
     saveSnr = 0;
     refineWhenStill = 1;
     displayFrame();
-    bool refined = false;
-    for (int i = 0; i < 600 && !refined; i++) { // half a second still, then two samples a pixel
-        usleep(50000);
-        displayFrame();
-        refined = refinementStatus().rfind("refined: ", 0) == 0;
-    }
-    ASSERT_TRUE(refined) << refinementStatus();
+    // Half a second still, then enough samples.
+    ASSERT_TRUE(framesUntilStatus("refined: ")) << refinementStatus();
 
     exposure *= 1.01f; // an edit
     displayFrame();
@@ -54,12 +61,7 @@ TEST_F(Refinement, ADesignWithTheFieldsLookIsRefinedInColour) {
     refineWhenStill = 1;
     testing::internal::CaptureStdout();
     displayFrame();
-    bool refined = false;
-    for (int i = 0; i < 600 && !refined; i++) {
-        usleep(50000);
-        displayFrame();
-        refined = refinementStatus().rfind("refined in the field's colour: ", 0) == 0;
-    }
+    const bool refined = framesUntilStatus("refined in the field's colour: ");
     testing::internal::GetCapturedStdout();
     ASSERT_TRUE(refined) << refinementStatus();
     // The picture the frame shows (the test's window may be covered, so not its pixels).
@@ -95,12 +97,7 @@ TEST_F(Refinement, NoPointInViewStopsItAndKeepsTheTexture) {
     refineWhenStill = 1;
     testing::internal::CaptureStdout();
     displayFrame();
-    bool stopped = false;
-    for (int i = 0; i < 600 && !stopped; i++) {
-        usleep(50000);
-        displayFrame();
-        stopped = refinementStatus().find("refinement stopped: no orbit point in view") != std::string::npos;
-    }
+    const bool stopped = framesUntilStatus("refinement stopped: no orbit point in view");
     testing::internal::GetCapturedStdout();
     EXPECT_TRUE(stopped) << refinementStatus();
     EXPECT_EQ(refinedPicture(true, glutGet(GLUT_WINDOW_WIDTH), glutGet(GLUT_WINDOW_HEIGHT)), 0u);
