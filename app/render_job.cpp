@@ -18,7 +18,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -74,10 +73,7 @@ void render(renderRequest request, rawBuckets raw, std::vector<xForm> maps, fiel
         running = false;
         return;
     }
-    std::vector<uint8_t> bottomFirst(rgb.size());
-    size_t row = size_t(raw.width) * 3;
-    for (int y = 0; y < raw.height; y++)
-        std::memcpy(&bottomFirst[row * size_t(raw.height - 1 - y)], &rgb[row * size_t(y)], row);
+    const std::vector<uint8_t> bottomFirst = bottomRowFirst(rgb, raw.width, raw.height);
     char renderer[160];
     std::snprintf(renderer, sizeof renderer, "chaos game: %g samples a pixel, %d rounds, %d threads%s", total,
                   rounds, options.threads, inColour ? ", the field's colour and tone" : "");

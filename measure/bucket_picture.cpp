@@ -55,15 +55,18 @@ bool toneBuckets(const rawBuckets& raw, std::vector<uint8_t>& rgb, std::string& 
     return true;
 }
 
+std::vector<uint8_t> bottomRowFirst(const std::vector<uint8_t>& rgb, int width, int height) {
+    std::vector<uint8_t> flipped(rgb.size());
+    size_t row = size_t(width) * 3;
+    for (int y = 0; y < height; y++)
+        std::memcpy(&flipped[row * size_t(height - 1 - y)], &rgb[row * size_t(y)], row);
+    return flipped;
+}
+
 bool writePicture(const std::string& path, const std::vector<uint8_t>& rgb, int width, int height,
                   const std::string& design, std::string& error) {
-    if (path.size() >= 4 && strcasecmp(path.c_str() + path.size() - 4, ".png") == 0) {
-        std::vector<uint8_t> bottomFirst(rgb.size());
-        size_t row = size_t(width) * 3;
-        for (int y = 0; y < height; y++)
-            std::memcpy(&bottomFirst[row * (height - 1 - y)], &rgb[row * y], row);
-        return writePng(path, bottomFirst.data(), width, height, design, error);
-    }
+    if (path.size() >= 4 && strcasecmp(path.c_str() + path.size() - 4, ".png") == 0)
+        return writePng(path, bottomRowFirst(rgb, width, height).data(), width, height, design, error);
     return writeAtomically(
         path, [&](std::FILE* f) { return writeReferenceTo(f, width, height, rgb.data()); }, error);
 }

@@ -20,6 +20,9 @@ std::string fieldViewLine(double centreX, double centreY, double scale, double z
 // version, a field design that cannot be read).
 bool toneBuckets(const rawBuckets& raw, std::vector<uint8_t>& rgb, std::string& error);
 
+// rgb (top row first) with its rows in the other order, as GL and writePng take them.
+std::vector<uint8_t> bottomRowFirst(const std::vector<uint8_t>& rgb, int width, int height);
+
 // rgb (top row first) as a PNG carrying the design's text when path ends in .png, else as a reference
 // PPM; whole or not at all.
 bool writePicture(const std::string& path, const std::vector<uint8_t>& rgb, int width, int height,
