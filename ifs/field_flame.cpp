@@ -256,45 +256,35 @@ void limitLook(fieldLook& f) {
     f.quality = std::clamp(std::isfinite(f.quality) ? f.quality : 50, 0.0, 1e9);
 }
 
-// The attributes of <flame> that the look, the view or Save's writer stand for: every other one is kept
-// as read. The palette's library number and hue are in the colours read, so they are not kept either.
-static const std::set<std::string> lookAttributes = {"name",
-                                                     "version",
-                                                     "size",
-                                                     "center",
-                                                     "scale",
-                                                     "zoom",
-                                                     "rotate",
-                                                     "background",
-                                                     "brightness",
-                                                     "gamma",
-                                                     "gamma_threshold",
-                                                     "vibrancy",
-                                                     "highlight_power",
-                                                     "filter",
-                                                     "estimator_radius",
-                                                     "estimator_minimum",
-                                                     "estimator_curve",
-                                                     "quality",
-                                                     "palette_mode",
-                                                     "palette",
-                                                     "hue"};
+const std::vector<lookNumber> lookNumbers = {{"brightness", &fieldLook::brightness, 4},
+                                             {"gamma", &fieldLook::gamma, 4},
+                                             {"gamma_threshold", &fieldLook::gammaThreshold, 0.01},
+                                             {"vibrancy", &fieldLook::vibrancy, 1},
+                                             {"highlight_power", &fieldLook::highlightPower, -1},
+                                             {"filter", &fieldLook::filter, 0.5},
+                                             {"estimator_radius", &fieldLook::estimatorRadius, 9},
+                                             {"estimator_minimum", &fieldLook::estimatorMinimum, 0},
+                                             {"estimator_curve", &fieldLook::estimatorCurve, 0.4},
+                                             {"quality", &fieldLook::quality, 50}};
+
+// Whether an attribute of <flame> is one the look's numbers, the background, the palette, the view or
+// Save's writer stand for: every other one is kept as read. The palette's library number and hue are in
+// the colours read, so they are not kept either.
+static bool standsForLook(const char* name) {
+    static const std::set<std::string> others = {"name",         "version", "size",   "center",
+                                                 "scale",        "zoom",    "rotate", "background",
+                                                 "palette_mode", "palette", "hue"};
+    return others.count(name) ||
+           std::any_of(lookNumbers.begin(), lookNumbers.end(),
+                       [&](const lookNumber& n) { return std::strcmp(n.attribute, name) == 0; });
+}
 
 fieldLook readFieldLook(const pugi::xml_node& flame, std::vector<std::string>& notes) {
     fieldLook f;
-    f.filter = number(flame, "filter", 0.5);
-    f.brightness = number(flame, "brightness", 4);
-    f.gamma = number(flame, "gamma", 4);
-    f.gammaThreshold = number(flame, "gamma_threshold", 0.01);
-    f.vibrancy = number(flame, "vibrancy", 1);
-    f.highlightPower = number(flame, "highlight_power", -1);
+    for (const lookNumber& n : lookNumbers) f.*n.value = number(flame, n.attribute, n.fallback);
     double background[3];
     if (parseDoubles(flame.attribute("background").value(), background, 3))
         for (int k = 0; k < 3; k++) f.background[k] = background[k];
-    f.estimatorRadius = number(flame, "estimator_radius", 9);
-    f.estimatorMinimum = number(flame, "estimator_minimum", 0);
-    f.estimatorCurve = number(flame, "estimator_curve", 0.4);
-    f.quality = number(flame, "quality", 50);
     limitLook(f);
     f.palette = readFieldPalette(flame, notes);
     double size[2];
@@ -304,7 +294,7 @@ fieldLook readFieldLook(const pugi::xml_node& flame, std::vector<std::string>& n
         f.size[1] = std::floor(size[1]);
     }
     for (pugi::xml_attribute a : flame.attributes())
-        if (!lookAttributes.count(a.name())) f.otherAttributes.emplace_back(a.name(), a.value());
+        if (!standsForLook(a.name())) f.otherAttributes.emplace_back(a.name(), a.value());
     return f;
 }
 

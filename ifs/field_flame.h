@@ -69,6 +69,14 @@ std::vector<fieldMap> symmetryMaps(int kind, std::vector<std::string>& notes);
 
 // The look of a <flame> element, each value within the field's limits; notes for the palette's faults.
 fieldLook readFieldLook(const pugi::xml_node& flame, std::vector<std::string>& notes);
+// The look's numbers as the field's attributes of <flame>, with their defaults, in the order Save writes
+// them (after the background); readFieldLook reads them, Save writes them back.
+struct lookNumber {
+    const char* attribute;
+    double fieldLook::*value;
+    double fallback;
+};
+extern const std::vector<lookNumber> lookNumbers;
 bool sameLook(const fieldLook& a, const fieldLook& b);
 // Brings every value into the field's limits (a gamma above 0, a vibrancy in 0..1, ...).
 void limitLook(fieldLook& look);

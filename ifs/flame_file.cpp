@@ -399,17 +399,8 @@ void writeMap(pugi::xml_node x, const xForm& m, bool look) {
 void writeLook(pugi::xml_node flame, const fieldLook& look) {
     flame.append_attribute("background") =
         numbers({look.background[0], look.background[1], look.background[2]}).c_str();
-    const std::pair<const char*, double> values[] = {{"brightness", look.brightness},
-                                                     {"gamma", look.gamma},
-                                                     {"gamma_threshold", look.gammaThreshold},
-                                                     {"vibrancy", look.vibrancy},
-                                                     {"highlight_power", look.highlightPower},
-                                                     {"filter", look.filter},
-                                                     {"estimator_radius", look.estimatorRadius},
-                                                     {"estimator_minimum", look.estimatorMinimum},
-                                                     {"estimator_curve", look.estimatorCurve},
-                                                     {"quality", look.quality}};
-    for (const auto& [name, value] : values) flame.append_attribute(name) = number(value).c_str();
+    for (const lookNumber& n : lookNumbers)
+        flame.append_attribute(n.attribute) = number(look.*n.value).c_str();
     if (look.palette.linear) flame.append_attribute("palette_mode") = "linear";
 }
 
