@@ -21,6 +21,7 @@ inline vec3 cross(vec3 a, vec3 b) {
 
 inline vec4 operator+(const vec4& a, const vec4& b) { return {a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w}; }
 inline vec4& operator+=(vec4& a, const vec4& b) { return a = a + b; }
+inline vec4 operator*(const vec4& a, float k) { return {a.x * k, a.y * k, a.z * k, a.w * k}; }
 
 // The CPU counterpart of the GLSL sampler `f` that inverse texts call.
 using sampleFunction = vec4 (*)(const vec2&);

@@ -70,8 +70,7 @@ void drawFinalOutput(GLuint texture, int width, int height) {
     glUniform1fARB(colormodeLocations[storage], exposure < 0 ? 0.0f : 1.0f);
     glUniform4fvARB(tuneLocations[storage], 1, &tune.x);
     const float unit = fieldTone ? float(1 / seedMass) : 1.0f;
-    vec4 massScale = {shownMassScale.x * unit, shownMassScale.y * unit, shownMassScale.z * unit,
-                      shownMassScale.w * unit};
+    vec4 massScale = shownMassScale * unit;
     glUniform4fvARB(massScaleLocations[storage], 1, &massScale.x);
     // With the field's colour the grey picture is the density's alone (red), then tinted.
     const bool colour = fieldColourInTexture();

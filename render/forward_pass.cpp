@@ -464,8 +464,7 @@ static void drawLostPoints(GLhandleARB program, const xForm& m, const soundMesh&
         if (prepared && !preparedCells[c]) continue;
         for (uint32_t p = sound.lostStart[c]; p < sound.lostStart[c + 1]; p++) {
             points.push_back(sound.lost[p]);
-            const float a = sound.lostArea[p];
-            colours.push_back({colour.x * a, colour.y * a, colour.z * a, colour.w * a});
+            colours.push_back(colour * sound.lostArea[p]);
         }
     }
     if (points.empty()) return;
@@ -517,8 +516,7 @@ static void drawMapMesh(const xForm& m, forwardPrograms& programs, vec4 color, i
         xForm realised = m;
         realised.realisation = k;
         realised.setUniforms(program);
-        float share = 1.0f / count;
-        vec4 c = {color.x * share, color.y * share, color.z * share, color.w * share};
+        vec4 c = color * (1.0f / count);
         glColor4fv(&c.x);
         if (conserveMass) {
             // Density is added, not its logarithm, so a triangle stretched over a fold or a singularity

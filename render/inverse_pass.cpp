@@ -44,18 +44,14 @@ float plottedShare() {
 static vec4 unplotted(int i) {
     if (!conserveMass) return classicMapColor(i);
     vec4 sum = {0, 0, 0, 0};
-    for (size_t j = 0; j < xFormList.size(); j++) {
-        vec4 c = classicMapColor(int(j));
-        sum = {sum.x + c.x, sum.y + c.y, sum.z + c.z, sum.w + c.w};
-    }
+    for (size_t j = 0; j < xFormList.size(); j++) sum += classicMapColor(int(j));
     return conservingColor(classicMapColor(i), sum);
 }
 
 vec4 mapColor(int i) {
     vec4 c = unplotted(i);
     if (!plottingPass) return c;
-    const float v = visibility(xFormList[size_t(i)]);
-    return {c.x * v, c.y * v, c.z * v, c.w * v};
+    return c * visibility(xFormList[size_t(i)]);
 }
 
 // The program sums the maps that have an inverse, so a map that gains or loses one changes its text.

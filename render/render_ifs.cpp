@@ -235,11 +235,7 @@ static void finishIteration(iterationRun& run) {
     shownMassScale =
         conserveMass && source ? densityMassScale(massScaleOf(source, lastLevel)) : vec4{1, 1, 1, 1};
     // The plotting pass's mass is the plotted share of the orbit's, as the field's pictures are dimmed.
-    if (conserveMass) {
-        const float plotted = plottedShare();
-        shownMassScale = {shownMassScale.x * plotted, shownMassScale.y * plotted, shownMassScale.z * plotted,
-                          shownMassScale.w * plotted};
-    }
+    if (conserveMass) shownMassScale = shownMassScale * plottedShare();
     if (source) run.result = source;
     run.done = true;
 }
