@@ -15,24 +15,36 @@
 using Refinement = GlTest;
 
 namespace {
-// Draws frames 50 ms apart until the View line holds text, for at most 30 s; whether it came.
-bool framesUntilStatus(const std::string& text) {
-    for (int i = 0; i < 600; i++) {
+// With refinement on, draws frames 50 ms apart (their console lines kept off the test's) until the View
+// line holds text, for at most 30 s; whether it came.
+bool refineUntilStatus(const std::string& text) {
+    saveSnr = 0;
+    refineWhenStill = 1;
+    testing::internal::CaptureStdout();
+    displayFrame();
+    bool came = false;
+    for (int i = 0; i < 600 && !came; i++) {
         usleep(50000);
         displayFrame();
-        if (refinementStatus().find(text) != std::string::npos) return true;
+        came = refinementStatus().find(text) != std::string::npos;
     }
-    return false;
+    testing::internal::GetCapturedStdout();
+    return came;
+}
+
+// Refinement off and the design of before on screen again.
+void restore(const design& before) {
+    refineWhenStill = 0;
+    applyDesign(before);
+    showDesign(before.maps);
+    displayFrame();
 }
 } // namespace
 
 TEST_F(Refinement, AStillViewSharpensAndAnEditShowsTheTextureAgain) {
     presetIndex = 3;
-    saveSnr = 0;
-    refineWhenStill = 1;
-    displayFrame();
     // Half a second still, then enough samples.
-    ASSERT_TRUE(framesUntilStatus("refined: ")) << refinementStatus();
+    ASSERT_TRUE(refineUntilStatus("refined: ")) << refinementStatus();
 
     exposure *= 1.01f; // an edit
     displayFrame();
@@ -57,13 +69,7 @@ TEST_F(Refinement, ADesignWithTheFieldsLookIsRefinedInColour) {
     flameRead read = readFlameText(file, before);
     ASSERT_TRUE(read.ok) << read.error;
     showDesign(applyDesign(read.d));
-    saveSnr = 0;
-    refineWhenStill = 1;
-    testing::internal::CaptureStdout();
-    displayFrame();
-    const bool refined = framesUntilStatus("refined in the field's colour: ");
-    testing::internal::GetCapturedStdout();
-    ASSERT_TRUE(refined) << refinementStatus();
+    ASSERT_TRUE(refineUntilStatus("refined in the field's colour: ")) << refinementStatus();
     // The picture the frame shows (the test's window may be covered, so not its pixels).
     int w = glutGet(GLUT_WINDOW_WIDTH), h = glutGet(GLUT_WINDOW_HEIGHT);
     GLuint shown = refinedPicture(true, w, h);
@@ -81,10 +87,7 @@ TEST_F(Refinement, ADesignWithTheFieldsLookIsRefinedInColour) {
         }
     EXPECT_GT(reds, w * h / 20);
     EXPECT_GT(blues, w * h / 20);
-    refineWhenStill = 0;
-    applyDesign(before);
-    showDesign(before.maps);
-    displayFrame();
+    restore(before);
 }
 
 // A design whose orbits run off to infinity puts no point in view: the refinement stops and says so,
@@ -93,16 +96,7 @@ TEST_F(Refinement, NoPointInViewStopsItAndKeepsTheTexture) {
     design before = currentDesign(), expanding = before;
     expanding.maps = {makeMap("0", 1, {3, 0}, {0, 3}, {0.1f, 0}, 1, linearVariation)};
     showDesign(applyDesign(expanding));
-    saveSnr = 0;
-    refineWhenStill = 1;
-    testing::internal::CaptureStdout();
-    displayFrame();
-    const bool stopped = framesUntilStatus("refinement stopped: no orbit point in view");
-    testing::internal::GetCapturedStdout();
-    EXPECT_TRUE(stopped) << refinementStatus();
+    EXPECT_TRUE(refineUntilStatus("refinement stopped: no orbit point in view")) << refinementStatus();
     EXPECT_EQ(refinedPicture(true, glutGet(GLUT_WINDOW_WIDTH), glutGet(GLUT_WINDOW_HEIGHT)), 0u);
-    refineWhenStill = 0;
-    applyDesign(before);
-    showDesign(before.maps);
-    displayFrame();
+    restore(before);
 }
