@@ -191,9 +191,10 @@ static void paletteStrip(const fieldPalette& palette) {
 static void fieldLookControls() {
     using namespace controls;
     if (!ImGui::CollapsingHeader("Field colour and tone")) return;
-    ImGui::TextWrapped("The palette and tone of the field's renderers and of the final render "
-                       "(quorrin-render --quality); Save keeps them. The window draws the texture "
-                       "iteration in grey.");
+    ImGui::TextWrapped(
+        "The palette and tone of the field's renderers and of the final render "
+        "(quorrin-render --quality); Save keeps them. The window draws them in the refined "
+        "picture, and through the texture iteration with \"Conserve mass\" and \"Field tone\".");
     int on = hasDesignLook;
     checkbox("Palette and tone", on);
     hasDesignLook = on != 0;
