@@ -58,6 +58,11 @@ for f in sum post final rotate zoom waves popcorn julia julian symmetry opacity 
     awk -v r="$rank" 'BEGIN { exit !(r >= 0.8) }' || fail "the texture iteration does not draw $f as flam3-render does ($rank)"
 done
 
+# The options hold over the settings fitted to another program's file.
+"$bin/quorrin-render" sum.flam3 --size 100x80 --levels 4..9 --iter 2 --vertex -o r.png >/dev/null 2>err ||
+    fail "options: $(cat err)"
+grep -q "levels 4..9 x 2, per-vertex" err || fail "the fitted settings replaced --levels, --iter and --vertex: $(cat err)"
+
 # Odd and hostile files through the texture iteration: a picture or a refusal with its reason, each in
 # a few seconds, never a crash or a hang.
 # The field's 99 variations, in its order.

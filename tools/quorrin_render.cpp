@@ -342,15 +342,16 @@ int main(int argc, char** argv) {
         applyDesign(defaults);
         std::vector<std::string> limited;
         xFormList = applyDesign(design.d, &limited);
+        if (!design.d.hasSettings)
+            std::fprintf(stderr, "quorrin-render: %s: %s\n", sources[job].c_str(),
+                         fitSettingsToDesign(design.brightness, design.gamma).c_str());
+        // The options after the fit, which starts from the start-up settings.
         if (first >= 0) {
             firstLevel = first;
             lastLevel = last;
         }
         if (iterations) iterPerLevel = iterations;
         if (vertex) perVertex = 1;
-        if (!design.d.hasSettings)
-            std::fprintf(stderr, "quorrin-render: %s: %s\n", sources[job].c_str(),
-                         fitSettingsToDesign(design.brightness, design.gamma).c_str());
         // The window's limits, whatever the file or the options ask: a frame of levels 0..13 at 40
         // iterations takes minutes and gigabytes.
         for (const std::string& note : limitSettings(rendering)) limited.push_back(note);
