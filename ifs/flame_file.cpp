@@ -144,7 +144,6 @@ std::optional<xForm> readFieldXForm(const pugi::xml_node& x, const std::string& 
 void readMaps(const pugi::xml_node& flame, flameRead& r) {
     bool ours = flame.child("quorrin"); // Quorrin writes a white palette for other renderers only
     bool look = ours && flame.child("quorrin").attribute("fieldlook").as_int(0) == 1;
-    bool colours = false;
     // The maps of Quorrin's own file that are the field's maps.
     std::set<int> fieldMaps;
     if (ours) {
@@ -182,7 +181,6 @@ void readMaps(const pugi::xml_node& flame, flameRead& r) {
                             p[3] == 1 && p[4] == 0 && p[5] == 0;
             if (!identity) r.notes.push_back(where + "its post transform is dropped (Quorrin has none)");
         }
-        if (x.attribute("color") || x.attribute("symmetry") || x.attribute("opacity")) colours = true;
         int chosen = -1;
         float chosenWeight = 0;
         std::vector<std::string> known;
@@ -253,9 +251,6 @@ void readMaps(const pugi::xml_node& flame, flameRead& r) {
             r.d.finalMap = *m;
         }
     }
-    if (!ours && (colours || flame.child("color") || flame.child("palette") || flame.child("colors")))
-        r.notes.push_back("the palette and colours are kept for the final render and for Save; the "
-                          "window draws the texture iteration in grey");
 }
 
 // The rows that share an attribute, in component order.

@@ -61,9 +61,9 @@ TEST(FlameFile, FilesFromOtherPrograms) {
          flame("<xform weight=\"1\" coefs=\"1 0 0 1 0 0\" post=\"0 1 1 0 0 0\" linear=\"1\"/>"), true, 1, ""},
         {"identity post",
          flame("<xform weight=\"1\" coefs=\"1 0 0 1 0 0\" post=\"1 0 0 1 0 0\" linear=\"1\"/>"), true, 1, ""},
-        {"palette", flame(swirl + palette), true, 1, "the palette and colours are kept"},
-        {"colours", flame(swirl + "<color index=\"0\" rgb=\"255 0 0\"/>"), true, 1,
-         "the palette and colours"},
+        // Colours are read, not dropped: only the palette block's fault is a note.
+        {"palette", flame(swirl + palette), true, 1, "a line of its hex is not whole entries"},
+        {"colours", flame(swirl + "<color index=\"0\" rgb=\"255 0 0\"/>"), true, 1, ""},
         {"several flames",
          "<flames><flame name=\"a\" size=\"10 10\" scale=\"5\">" + swirl + "</flame><flame name=\"b\">" +
              swirl + "</flame></flames>",
