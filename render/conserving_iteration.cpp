@@ -10,11 +10,15 @@ GLenum levelTextureFormat() { return conserveMass ? GL_RGBA32F_ARB : GL_RGBA8; }
 
 namespace {
 
-// Added after the prelude: the final output's mass scale (see shownMassScale), and texture area per plane
-// area at plane point p, the product of the two axes' ds/dp, s being the prelude's plane-to-texture map.
-const char* const densityScaleText = " uniform vec4 massScale; float textureDensityScale(vec2 p) { vec2 "
-                                     "u=texparams.z*(p-texparams.xy); vec2 k=1.0+u*u; "
-                                     "return 0.25*texparams.z*texparams.z/(k.x*k.y*sqrt(k.x*k.y)); }";
+// Added after the prelude: the final output's mass scale (see shownMassScale); the inverse pass's source
+// texels per target texel (uploadSourceTexels) and the mipmap level its next read takes; and texture
+// area per plane area at plane point p, the product of the two axes' ds/dp, s being the prelude's
+// plane-to-texture map.
+const char* const densityScaleText =
+    " uniform vec4 massScale; uniform float sourceTexels; float sampleLod=0.0; "
+    "float textureDensityScale(vec2 p) { vec2 u=texparams.z*(p-texparams.xy); "
+    "vec2 k=1.0+u*u; "
+    "return 0.25*texparams.z*texparams.z/(k.x*k.y*sqrt(k.x*k.y)); }";
 
 struct rewrite {
     densityText target;
@@ -25,7 +29,12 @@ struct rewrite {
 const rewrite rewrites[] = {
     // The inverse pass: a read gives the density at p, the write stores it per texture area.
     {densityText::inversePass, "exp2(texture2D(tex,TXfmPL(p))*20.0)-1.0",
-     "texture2D(tex,TXfmPL(p))*textureDensityScale(p)"},
+     "texture2DLod(tex,TXfmPL(p),sampleLod)*textureDensityScale(p)"},
+    // Where the map contracts, a sample stands for the source over the spacing of its neighbours'
+    // samples: it reads the source's mipmap whose texels have that area (render_ifs.cpp says why).
+    // Spaced in the result, which then no longer holds the pattern.
+    {densityText::inversePass, "\treturn areaScale*g",
+     "\tsampleLod=0.5*log2(max(areaScale*sourceTexels,1.0));\n\treturn areaScale * g"},
     // Texels of next to no mass are dropped (at most 0.001 of the mass a pass), so that empty texels
     // stay exactly empty and the passes can be restricted to where the mass is. Towards the rim the
     // texture's scale underflows, and where a map's inverse meets its singularity (fisheye's at the
@@ -85,6 +94,14 @@ vec4 massScaleOf(GLuint texture, int level) {
     glGetTexImage(GL_TEXTURE_2D, level, GL_RGBA, GL_FLOAT, mean); // the 1 x 1 mipmap: the mass
     auto scale = [](float mass) { return mass > 0 && std::isfinite(mass) ? float(seedMass / mass) : 1.0f; };
     return {scale(mean[0]), scale(mean[1]), scale(mean[2]), scale(mean[3])};
+}
+
+void uploadSourceTexels(GLhandleARB program) {
+    GLint source = 0, viewport[4];
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &source);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    const float ratio = viewport[2] > 0 ? float(source) / float(viewport[2]) : 1.0f;
+    glUniform1fARB(glGetUniformLocationARB(program, "sourceTexels"), ratio * ratio);
 }
 
 double textureDensityScale(vec2 p) {

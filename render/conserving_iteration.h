@@ -59,6 +59,9 @@ float seedFaceColor(float grey, float edge);
 // colours in the next level's first pass, and shownMassScale the density the final output shows.
 // massScaleOf gives seedMass over the texture's mass per channel (level: its top mipmap level, generated).
 vec4 massScaleOf(GLuint texture, int level);
+// For the inverse pass's choice of mipmap: the source's texels per target texel, by area, from the
+// bound texture and the viewport.
+void uploadSourceTexels(GLhandleARB program);
 extern vec4 massCorrection;
 extern vec4 shownMassScale;
 

@@ -101,6 +101,7 @@ void renderInverseMaps() {
     glUseProgramObjectARB(program);
     glUniform1iARB(glGetUniformLocationARB(program, "tex"), 0);
     uploadTexparams(program);
+    uploadSourceTexels(program);
     const float mapBias[4] = {bias, bias, bias, 0.0f};
     glUniform4fvARB(glGetUniformLocationARB(program, "map_bias"), 1, mapBias);
     for (size_t i = 0; i < xFormList.size(); i++) {

@@ -79,10 +79,10 @@ iterationReach reachOf(const std::vector<uint8_t>& lit, int size) {
     return r;
 }
 
-std::vector<uint8_t> widenedForSampling(const std::vector<uint8_t>& cells, int size) {
+std::vector<uint8_t> widenedForSampling(const std::vector<uint8_t>& cells, int size, int texels) {
     const int n = reachCells;
-    // Three texels of the texture, in cells, rounded up.
-    const int d = (3 * n + size - 1) / size;
+    // The texels of the texture, in cells, rounded up.
+    const int d = (texels * n + size - 1) / size;
     if (2 * d + 1 >= n) return std::vector<uint8_t>(size_t(n) * n, 1);
     auto wrap = [n](int c) { return (c % n + n) % n; };
     std::vector<uint8_t> rows(size_t(n) * n, 0), out(size_t(n) * n, 0);

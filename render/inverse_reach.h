@@ -32,7 +32,8 @@ iterationReach reachOf(const std::vector<uint8_t>& lit, int size);
 
 // The cells widened by the texels that bilinear sampling of a size x size texture (and the shaders'
 // rounding) reaches around them, wrapping as the sampler repeats: a carried reach as a source's lit cells.
-std::vector<uint8_t> widenedForSampling(const std::vector<uint8_t>& cells, int size);
+// With texels, by that many instead of three.
+std::vector<uint8_t> widenedForSampling(const std::vector<uint8_t>& cells, int size, int texels = 3);
 
 // The maps' images of the cells are kept for a frame; a new frame (maps or texture frame changed) drops them.
 void forgetMapImages();

@@ -31,6 +31,36 @@ static void setIterationSampling() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
 }
 
+// Where a map contracts, the neighbouring texels of its inverse pass sample the source far apart, and a
+// thin curve of the source falls between the samples: its mass is lost (a curve the chaos game draws
+// went missing from the picture). So the conserving iteration's inverse passes read their source
+// through its mipmaps: a sample reads the level whose texels have the area of the source that one
+// target texel stands for, from the map's own area factor (the text is in conserving_iteration.cpp),
+// up to inverseMipmapLevels levels coarser (a map's area factor is at most 100 there; the flame of the
+// missing curve ranked 0.54 against flam3 with 2, 0.58 with 3, -0.13 before). The level is not taken
+// from the screen-space derivatives: those also follow the texture's squeeze, so maps that only turn
+// the plane read coarser levels, and the blur they add is never contracted away (a flame with a
+// threefold symmetry grew a halo).
+const int inverseMipmapLevels = 3;
+
+static void sampleThroughMipmaps(GLuint source, bool generate) {
+    glBindTexture(GL_TEXTURE_2D, source);
+    if (generate) glGenerateMipmapEXT(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_LOD, float(inverseMipmapLevels));
+}
+
+// Back to level 0 alone, and every level for the final output that may show the texture.
+static void sampleLevelZero(GLuint source) {
+    glBindTexture(GL_TEXTURE_2D, source);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_LOD, 1000);
+}
+
+// The source texels one inverse sample reads around its point: bilinear's and rounding's three, and
+// with mipmaps twice the texels of the coarsest level read.
+static int sampledTexels() { return conserveMass ? 2 * (1 << inverseMipmapLevels) + 3 : 3; }
+
 // Storage is defined the first time a level is used, so a run pays memory only for its levels
 // (level 13 alone is over 700 MB with mipmaps), and again when the iteration changes its format.
 static void defineLevel(int k) {
@@ -107,8 +137,12 @@ static texelBox inverseBoxOfPass(int size) {
         reachCarried = false;
         return whole;
     }
+    // The GPU's lit cells come widened by bilinear sampling's reach; a mipmap reads further.
     iterationReach r = reachOf(
-        reachCarried ? widenedForSampling(carriedReach, sourceSize) : occupiedCells(reachCells), size);
+        reachCarried   ? widenedForSampling(carriedReach, sourceSize, sampledTexels())
+        : conserveMass ? widenedForSampling(occupiedCells(reachCells), sourceSize, sampledTexels() - 3)
+                       : occupiedCells(reachCells),
+        size);
     // Forward meshes draw interpolated triangles, not the maps' images of cells: with any in the list
     // the next iteration asks the GPU again.
     reachCarried = r.bounded && std::all_of(xFormList.begin(), xFormList.end(),
@@ -156,7 +190,11 @@ static bool applyOperatorBand(GLuint source, int size, int band) {
     if (!perVertex) {
         if (band == 0) passBox = inverseBoxOfPass(size);
         const int rows = size / bands;
+        const bool mipmapped = conserveMass && std::any_of(xFormList.begin(), xFormList.end(),
+                                                           [](const xForm& m) { return m.hasInverse(); });
+        if (mipmapped) sampleThroughMipmaps(source, band == 0);
         renderInverseBand(passBox, size, band * rows, band == bands - 1 ? size : (band + 1) * rows);
+        if (mipmapped) sampleLevelZero(source);
     } else {
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);

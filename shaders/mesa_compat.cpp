@@ -6,7 +6,9 @@ namespace {
 // atan with two arguments already takes the sine side first; cosh and sinh are built in only from 1.30;
 // pow of a vector by a float is not built in at all. A user function named pow would hide every
 // built-in pow, so the texts' pow is renamed to a full set of overloads defined ahead of the rename.
+// A fragment shader reads a chosen mipmap level (texture2DLod) only through an extension in 1.20.
 const char* const header = "#version 120\n"
+                           "#extension GL_ARB_shader_texture_lod : enable\n"
                            "#define atan2 atan\n"
                            "float cosh(float x) { return 0.5*(exp(x)+exp(-x)); }\n"
                            "float sinh(float x) { return 0.5*(exp(x)-exp(-x)); }\n"

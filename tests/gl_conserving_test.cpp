@@ -231,3 +231,28 @@ TEST_F(ConservingIteration, AnInvisibleMapPlotsNothing) {
     xFormList[0].opacity = 0.5f; // visibility 0.5^log2(10) = 0.1
     EXPECT_NEAR(leftShare(render(level, 4)), 0.1 / 1.1, 0.02);
 }
+
+// Four maps that shrink the plane to a tenth towards four corners, placed off the texture's symmetry:
+// each pass samples the last one's fine dust ten texels apart, so point samples would hit or miss it
+// by where each map's grid falls. Read through the mipmaps, every map's image keeps its share of the
+// mass, a quarter.
+TEST_F(ConservingIteration, AStrongContractionKeepsEachMapsShareOfTheMass) {
+    const vec2 corners[4] = {{0.81f, 0.79f}, {-0.77f, 0.83f}, {0.84f, -0.76f}, {-0.79f, -0.82f}};
+    xFormList.clear();
+    for (int i = 0; i < 4; i++)
+        xFormList.push_back(
+            makeMap(std::to_string(i), 1, {0.1f, 0}, {0, 0.1f}, corners[i], 1, linearVariation));
+    initSize = 3;
+    const int level = 9, n = 1 << level;
+    std::vector<float> d = render(level, 4);
+    double quadrant[4] = {0, 0, 0, 0}, total = 0;
+    for (int k = 0; k < n; k++)
+        for (int j = 0; j < n; j++) {
+            const double x = planeFromTexture((j + 0.5) / n, 0), y = planeFromTexture((k + 0.5) / n, 0);
+            const float v = d[size_t(k) * n + j];
+            quadrant[(x < 0) + 2 * (y < 0)] += v;
+            total += v;
+        }
+    ASSERT_GT(total, 0);
+    for (int q = 0; q < 4; q++) EXPECT_NEAR(quadrant[q] / total, 0.25, 0.02) << "quadrant " << q;
+}
