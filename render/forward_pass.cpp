@@ -125,10 +125,14 @@ bool cellImageIsSound(const xForm& m, int side, int j, int k) {
 // mass near its singularities and folds (which a sum of variations has wherever one of them is
 // singular) is not lost.
 constexpr int refinementDepth = 3;
+// A sound cell is split where its triangles would stray from the map's image by more than this many
+// texels of the target (bench/field_flames.sh: the flames of curves rank closer to flam3's pictures).
+constexpr float curveTexels = 1;
 
 struct soundMesh {
     unsigned frame = 0;
-    float maxSpan = 0; // of the cells' images, in texture units
+    float maxSpan = 0;   // of the cells' images, in texture units
+    float tolerance = 0; // of a triangle's straying from the map's image, in texture units
     std::vector<uint8_t> cells;
     std::vector<uint32_t> refinedStart; // per cell, its first vertex in refined; one more at the end
     std::vector<float> kept;            // per cell, the share of its area drawn
@@ -145,14 +149,17 @@ static std::vector<soundMesh> soundOf;
 // What the soundness test of a field map's cell finds from the images of its corners and centre: false
 // only where its image is not finite, a singularity runs through it, or it spans more than maxSpan of
 // the texture (its mass spread thin over many fragments). A fold keeps it sound: the field maps'
-// triangles carry their mass exactly.
+// triangles carry their mass exactly. A sound cell whose centre's image strays more than tolerance
+// from the middle of its corners' is curved: its triangles would move the map's thin curves by that
+// much, so it is split as an unsound one is, and a part still curved at the finest depth is drawn.
 enum fieldCell : uint8_t {
     hopeless, // not finite, or spread far beyond maxSpan: its parts would be too
     unsound,  // its parts may be sound
+    curved,   // sound, but its triangles stray from the map's image
     sound,
 };
 
-static fieldCell fieldCellVerdict(const vec2 corners[4], vec2 centre, float maxSpan) {
+static fieldCell fieldCellVerdict(const vec2 corners[4], vec2 centre, float maxSpan, float tolerance) {
     float x0 = INFINITY, x1 = -INFINITY, y0 = INFINITY, y1 = -INFINITY;
     int finite = 0;
     for (int c = 0; c < 4; c++) {
@@ -171,21 +178,23 @@ static fieldCell fieldCellVerdict(const vec2 corners[4], vec2 centre, float maxS
     // Over a singularity the centre's image lies far off the corners' (they surround the point sent to
     // infinity); over a fold it lies among them.
     float mx = 0.5f * (x1 - x0), my = 0.5f * (y1 - y0);
-    return centre.x >= x0 - mx && centre.x <= x1 + mx && centre.y >= y0 - my && centre.y <= y1 + my ? sound
-                                                                                                    : unsound;
+    if (centre.x < x0 - mx || centre.x > x1 + mx || centre.y < y0 - my || centre.y > y1 + my) return unsound;
+    const float sx = 0.25f * (corners[0].x + corners[1].x + corners[2].x + corners[3].x),
+                sy = 0.25f * (corners[0].y + corners[1].y + corners[2].y + corners[3].y);
+    return std::max(std::fabs(sx - centre.x), std::fabs(sy - centre.y)) > tolerance ? curved : sound;
 }
 
 static vec2 meshImage(const xForm& m, double s, double t) { return texturePoint(m.apply(planePoint(s, t))); }
 
-static fieldCell fieldCellAt(const xForm& m, int side, int j, int k, float maxSpan) {
+static fieldCell fieldCellAt(const xForm& m, int side, int j, int k, float maxSpan, float tolerance) {
     auto image = [&](double dj, double dk) { return meshImage(m, (j + dj) / side, (k + dk) / side); };
     vec2 corners[4] = {image(0, 0), image(1, 0), image(1, 1), image(0, 1)};
-    return fieldCellVerdict(corners, image(0.5, 0.5), maxSpan);
+    return fieldCellVerdict(corners, image(0.5, 0.5), maxSpan, tolerance);
 }
 
 // The verdicts for every cell of the side x side mesh, each vertex's image taken once, rows shared out
 // over the cores (a sum of many variations costs microseconds a point).
-static std::vector<uint8_t> fieldCellVerdicts(const xForm& m, int side, float maxSpan) {
+static std::vector<uint8_t> fieldCellVerdicts(const xForm& m, int side, float maxSpan, float tolerance) {
     const size_t row = size_t(side) + 1;
     std::vector<vec2> vertices(row * row), centres(size_t(side) * side);
     std::vector<uint8_t> verdicts(size_t(side) * side);
@@ -209,18 +218,20 @@ static std::vector<uint8_t> fieldCellVerdicts(const xForm& m, int side, float ma
             vec2 corners[4] = {vertices[size_t(k) * row + j], vertices[size_t(k) * row + j + 1],
                                vertices[size_t(k + 1) * row + j + 1], vertices[size_t(k + 1) * row + j]};
             verdicts[size_t(k) * side + j] =
-                fieldCellVerdict(corners, centres[size_t(k) * side + j], maxSpan);
+                fieldCellVerdict(corners, centres[size_t(k) * side + j], maxSpan, tolerance);
         }
     return verdicts;
 }
 
-// Splits an unsound cell of a field's map four ways, down to depth more times, keeping its sound parts
-// as triangles; checks counts down the tests it may still make.
-static void refineCell(const xForm& m, int side, int j, int k, int depth, float maxSpan,
-                       std::vector<vec2>& out, long& checks, float share, float& kept) {
-    if (checks-- <= 0) return;
-    fieldCell verdict = fieldCellAt(m, side, j, k, maxSpan);
-    if (verdict == sound) {
+// Splits an unsound or curved cell of a field's map four ways, down to depth more times, keeping its
+// sound parts as triangles; checks counts down the tests it may still make. A part of a curved cell is
+// drawn whole once the tests run out, as the cell would have been.
+static void refineCell(const xForm& m, int side, int j, int k, int depth, float maxSpan, float tolerance,
+                       bool ofCurved, std::vector<vec2>& out, long& checks, float share, float& kept) {
+    const fieldCell verdict = checks-- > 0 ? fieldCellAt(m, side, j, k, maxSpan, tolerance)
+                              : ofCurved   ? sound
+                                           : hopeless;
+    if (verdict == sound || (verdict == curved && depth == 0)) {
         float x0 = float(j) / side, x1 = float(j + 1) / side, y0 = float(k) / side, y1 = float(k + 1) / side;
         out.insert(out.end(), {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y0}, {x1, y1}, {x0, y1}});
         kept += share;
@@ -229,7 +240,8 @@ static void refineCell(const xForm& m, int side, int j, int k, int depth, float 
     if (depth == 0 || verdict == hopeless) return;
     for (int b = 0; b < 2; b++)
         for (int a = 0; a < 2; a++)
-            refineCell(m, 2 * side, 2 * j + a, 2 * k + b, depth - 1, maxSpan, out, checks, share / 4, kept);
+            refineCell(m, 2 * side, 2 * j + a, 2 * k + b, depth - 1, maxSpan, tolerance, verdict == curved,
+                       out, checks, share / 4, kept);
 }
 
 // The part of each cell of a field's map that no triangle draws, as points carrying its source area, so
@@ -281,12 +293,14 @@ static void lostMassAsPoints(soundMesh& s, int side) {
     s.lostStart.back() = uint32_t(s.lost.size());
 }
 
-static const soundMesh& soundCells(int i, const xForm& m, int side, float maxSpan) {
+static const soundMesh& soundCells(int i, const xForm& m, int side, float maxSpan, float tolerance) {
     if (soundOf.size() <= size_t(i)) soundOf.resize(i + 1);
     soundMesh& s = soundOf[size_t(i)];
-    if (s.frame != renderCount || s.cells.size() != size_t(side) * side || s.maxSpan != maxSpan) {
+    if (s.frame != renderCount || s.cells.size() != size_t(side) * side || s.maxSpan != maxSpan ||
+        s.tolerance != tolerance) {
         s.frame = renderCount;
         s.maxSpan = maxSpan;
+        s.tolerance = tolerance;
         s.refined.clear();
         if (!m.isFieldMap()) {
             s.cells.resize(size_t(side) * side);
@@ -295,7 +309,7 @@ static const soundMesh& soundCells(int i, const xForm& m, int side, float maxSpa
                     s.cells[size_t(k) * side + j] = cellImageIsSound(m, side, j, k);
             return s;
         }
-        std::vector<uint8_t> verdicts = fieldCellVerdicts(m, side, maxSpan);
+        std::vector<uint8_t> verdicts = fieldCellVerdicts(m, side, maxSpan, tolerance);
         s.cells.assign(verdicts.size(), 0);
         s.kept.assign(verdicts.size(), 0);
         s.refinedStart.assign(verdicts.size() + 1, 0);
@@ -306,12 +320,12 @@ static const soundMesh& soundCells(int i, const xForm& m, int side, float maxSpa
             s.refinedStart[c] = uint32_t(s.refined.size());
             s.cells[c] = verdicts[c] == sound;
             s.kept[c] = s.cells[c];
-            if (verdicts[c] != unsound) continue;
+            if (verdicts[c] != unsound && verdicts[c] != curved) continue;
             int j = int(c % size_t(side)), k = int(c / size_t(side));
             for (int b = 0; b < 2; b++)
                 for (int a = 0; a < 2; a++)
-                    refineCell(m, 2 * side, 2 * j + a, 2 * k + b, refinementDepth - 1, maxSpan, s.refined,
-                               checks, 0.25f, s.kept[c]);
+                    refineCell(m, 2 * side, 2 * j + a, 2 * k + b, refinementDepth - 1, maxSpan, tolerance,
+                               verdicts[c] == curved, s.refined, checks, 0.25f, s.kept[c]);
         }
         s.refinedStart.back() = uint32_t(s.refined.size());
         lostMassAsPoints(s, side);
@@ -522,8 +536,8 @@ static void drawMapMesh(const xForm& m, forwardPrograms& programs, vec4 color, i
             // Density is added, not its logarithm, so a triangle stretched over a fold or a singularity
             // would paint a block of nonsense over the picture: such cells are left out. (A field map's
             // cell counts as next to a singularity when its image spans a sixteenth of the texture.)
-            const soundMesh& sound =
-                soundCells(soundSlot * fieldRealisations + k, realised, meshSize, 1.0f / 16);
+            const soundMesh& sound = soundCells(soundSlot * fieldRealisations + k, realised, meshSize,
+                                                1.0f / 16, curveTexels / float(viewport[2]));
             std::vector<uint8_t> cells = sound.cells;
             if (m.isFieldMap() && prepared && viewport[2] == 1 << lastLevel) {
                 double lit = 0, lost = 0;

@@ -256,3 +256,28 @@ TEST_F(ConservingIteration, AStrongContractionKeepsEachMapsShareOfTheMass) {
     ASSERT_GT(total, 0);
     for (int q = 0; q < 4; q++) EXPECT_NEAR(quadrant[q] / total, 0.25, 0.02) << "quadrant " << q;
 }
+
+// A field's map that bends the plane (sinusoidal), on a mesh as coarse as a frame of many maps draws:
+// its triangles cut the image's curves as chords. Cells are split where they stray by more than a
+// texel, so the mesh puts the mass where the exact per-pixel pass of the same map does (the share of
+// the mass misplaced: 0.17 with whole cells, 0.085 split).
+TEST_F(ConservingIteration, AFieldMapsCurvedCellsFollowTheMap) {
+    settlingIterations = 0;
+    vertexCount = 16;
+    xForm m = makeMap("0", 1, {1, 0}, {0, 1}, {0.2f, 0.1f}, 1, linearVariation);
+    m.terms = {{findFieldVariation("sinusoidal"), 1, {}}};
+    xFormList = {m};
+    initSize = 4;
+    const int level = 9;
+    ASSERT_TRUE(xFormList[0].hasInverse());
+    std::vector<float> exact = render(level, 2);
+    perVertex = 1;
+    std::vector<float> mesh = render(level, 2);
+    double misplaced = 0, total = 0;
+    for (size_t t = 0; t < exact.size(); t++) {
+        misplaced += std::fabs(double(mesh[t]) - exact[t]);
+        total += exact[t];
+    }
+    ASSERT_GT(total, 0);
+    EXPECT_LT(misplaced / total, 0.12);
+}
