@@ -63,6 +63,15 @@ done
     fail "options: $(cat err)"
 grep -q "levels 4..9 x 2, per-vertex" err || fail "the fitted settings replaced --levels, --iter and --vertex: $(cat err)"
 
+# An attractor that is a single point is drawn, wherever it falls in a pixel, at any size.
+for at in "0.3 0.2" "0.3333 0.25"; do
+    echo "<flame name=\"point\" size=\"101 101\" center=\"0 0\" scale=\"20\"><xform weight=\"1\" coefs=\"0.5 0 0 0.5 $at\" linear=\"1\"/></flame>" >point.flam3
+    for size in 101x101 200x200 500x400; do
+        "$bin/quorrin-render" point.flam3 --size "$size" -o r.png >/dev/null 2>err || fail "point: $(cat err)"
+        [ "$(convert r.png -format '%[fx:maxima]' info:)" != 0 ] || fail "the point at $at is blank at $size"
+    done
+done
+
 # Odd and hostile files through the texture iteration: a picture or a refusal with its reason, each in
 # a few seconds, never a crash or a hang.
 # The field's 99 variations, in its order.
