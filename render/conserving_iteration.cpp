@@ -16,8 +16,7 @@ namespace {
 // plane-to-texture map.
 const char* const densityScaleText =
     " uniform vec4 massScale; uniform float sourceTexels; float sampleLod=0.0; "
-    "float textureDensityScale(vec2 p) { vec2 u=texparams.z*(p-texparams.xy); "
-    "vec2 k=1.0+u*u; "
+    "float textureDensityScale(vec2 p) { vec2 u=texparams.z*(p-texparams.xy); vec2 k=1.0+u*u; "
     "return 0.25*texparams.z*texparams.z/(k.x*k.y*sqrt(k.x*k.y)); }";
 
 struct rewrite {
