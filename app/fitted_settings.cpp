@@ -47,10 +47,10 @@ std::string fitSettingsToDesign(double brightness, double gamma) {
             spread.push_back(std::max(std::fabs(p.x - centre.x), std::fabs(p.y - centre.y)));
         // Within 1e-4 and 1e4: an orbit that runs off to 1e10 is no frame for anything the view shows.
         float reach = std::clamp(quantile(spread, 0.9), 1e-4f, 1e4f);
-        // Nor finer than a 64th of the view's height (the camera sees twice its height): the frame of an
-        // attractor smaller than a pixel, a single point, was far finer than a pixel, its squeeze
-        // changed across one pixel more than the final output's sample can follow, and the picture
-        // came out blank at most sizes.
+        // Nor finer than a 64th of the view's height, which is twice the camera's height above the plane:
+        // the frame of an attractor smaller than a pixel, a single point, was far finer than a pixel, its
+        // squeeze changed across one pixel more than the final output's sample can follow, and the
+        // picture came out blank at most sizes.
         if (std::isfinite(cameraPos.z) && cameraPos.z > 0) reach = std::max(reach, cameraPos.z / 32);
         texparams = {centre.x, centre.y, 1 / reach, reach};
         char text[160];
