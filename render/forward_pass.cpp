@@ -468,6 +468,23 @@ static GLhandleARB buildForwardProgram(const xForm& m, bool points) {
                         "main(void) { gl_FragColor = color*texture2D(tex,texcoords); }");
 }
 
+// Makes program current with the uniforms every forward program of m shares (the target's texels and
+// the colour mix are a field map's alone: -1 locations for the others); the target's side, for the
+// mesh's tolerance and the points' sizes.
+static int useForwardProgram(GLhandleARB program, const xForm& m) {
+    glUseProgramObjectARB(program);
+    glUniform1iARB(glGetUniformLocationARB(program, "tex"), 0);
+    uploadTexparams(program);
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    GLint texels = glGetUniformLocationARB(program, "targetTexels");
+    if (texels >= 0) glUniform1fARB(texels, float(viewport[2]) * float(viewport[3]));
+    GLint mix = glGetUniformLocationARB(program, "colourMix");
+    vec3 mixed = colourMixOf(m);
+    if (mix >= 0) glUniform3fvARB(mix, 1, &mixed.x);
+    return viewport[2];
+}
+
 // The points of a field map's lost mass (lostMassAsPoints), of the source's occupied cells when they
 // were prepared, each with the colour times its source area, with their own program.
 static void drawLostPoints(GLhandleARB program, const xForm& m, const soundMesh& sound, bool prepared,
@@ -482,17 +499,10 @@ static void drawLostPoints(GLhandleARB program, const xForm& m, const soundMesh&
         }
     }
     if (points.empty()) return;
-    glUseProgramObjectARB(program);
-    glUniform1iARB(glGetUniformLocationARB(program, "tex"), 0);
-    uploadTexparams(program);
+    const int targetSide = useForwardProgram(program, m);
     m.setUniforms(program);
-    GLint viewport[4];
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    glUniform1fARB(glGetUniformLocationARB(program, "targetTexels"), float(viewport[2]) * float(viewport[3]));
-    glUniform1fARB(glGetUniformLocationARB(program, "targetSide"), float(viewport[2]));
+    glUniform1fARB(glGetUniformLocationARB(program, "targetSide"), float(targetSide));
     glUniform1fARB(glGetUniformLocationARB(program, "pointSide"), sound.pointSide);
-    vec3 mixed = colourMixOf(m);
-    glUniform3fvARB(glGetUniformLocationARB(program, "colourMix"), 1, &mixed.x);
     glEnable(GL_VERTEX_PROGRAM_POINT_SIZE);
     glEnableClientState(GL_COLOR_ARRAY);
     glColorPointer(4, GL_FLOAT, sizeof(vec4), colours.data());
@@ -507,16 +517,7 @@ static void drawLostPoints(GLhandleARB program, const xForm& m, const soundMesh&
 // with its share; soundSlot keys the cache of its sound cells.
 static void drawMapMesh(const xForm& m, forwardPrograms& programs, vec4 color, int soundSlot) {
     GLhandleARB program = programs.mesh;
-    glUseProgramObjectARB(program);
-    glUniform1iARB(glGetUniformLocationARB(program, "tex"), 0);
-    uploadTexparams(program);
-    GLint viewport[4];
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    GLint texels = glGetUniformLocationARB(program, "targetTexels"); // -1 but for a field's map
-    if (texels >= 0) glUniform1fARB(texels, float(viewport[2]) * float(viewport[3]));
-    GLint mix = glGetUniformLocationARB(program, "colourMix");
-    vec3 mixed = colourMixOf(m);
-    if (mix >= 0) glUniform3fvARB(mix, 1, &mixed.x);
+    const int targetSide = useForwardProgram(program, m);
 
     const std::vector<vec2>& strip = meshOfSide(forwardMeshSide(passLevel()));
     // One array draw: immediate mode spent more on recording millions of vertices than on drawing them.
@@ -537,9 +538,9 @@ static void drawMapMesh(const xForm& m, forwardPrograms& programs, vec4 color, i
             // would paint a block of nonsense over the picture: such cells are left out. (A field map's
             // cell counts as next to a singularity when its image spans a sixteenth of the texture.)
             const soundMesh& sound = soundCells(soundSlot * fieldRealisations + k, realised, meshSize,
-                                                1.0f / 16, curveTexels / float(viewport[2]));
+                                                1.0f / 16, curveTexels / float(targetSide));
             std::vector<uint8_t> cells = sound.cells;
-            if (m.isFieldMap() && prepared && viewport[2] == 1 << lastLevel) {
+            if (m.isFieldMap() && prepared && targetSide == 1 << lastLevel) {
                 double lit = 0, lost = 0;
                 for (size_t c = 0; c < cells.size(); c++)
                     if (preparedCells[c]) lit++, lost += 1 - sound.kept[c];
