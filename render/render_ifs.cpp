@@ -137,12 +137,11 @@ static texelBox inverseBoxOfPass(int size) {
         reachCarried = false;
         return whole;
     }
-    // The GPU's lit cells come widened by bilinear sampling's reach; a mipmap reads further.
-    iterationReach r = reachOf(
-        reachCarried   ? widenedForSampling(carriedReach, sourceSize, sampledTexels())
-        : conserveMass ? widenedForSampling(occupiedCells(reachCells), sourceSize, sampledTexels() - 3)
-                       : occupiedCells(reachCells),
-        size);
+    // The lit cells widened by the texels a sample reads; the GPU's come widened by bilinear's three.
+    iterationReach r =
+        reachOf(reachCarried ? widenedForSampling(carriedReach, sourceSize, sampledTexels())
+                             : widenedForSampling(occupiedCells(reachCells), sourceSize, sampledTexels() - 3),
+                size);
     // Forward meshes draw interpolated triangles, not the maps' images of cells: with any in the list
     // the next iteration asks the GPU again.
     reachCarried = r.bounded && std::all_of(xFormList.begin(), xFormList.end(),
