@@ -8,11 +8,7 @@ bin=$1
 source=$2
 source "$source/tests/window_log.sh"
 source "$source/tests/panel_rows.sh"
-work=$(mktemp -d)
-pid=
-trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
-cd "$work"
-fail() { echo "FAIL: $*"; cp log /tmp/quorrin-design-files-test.log 2>/dev/null; exit 1; }
+inWorkFolder design-files
 render() { env -u DISPLAY "$bin/quorrin-render" "$@" >/dev/null 2>err; }
 
 # The committed presets are what the program writes now.

@@ -8,10 +8,7 @@ set -u
 quorrin=$1
 source "$(dirname "$0")/window_log.sh"
 source "$(dirname "$0")/panel_rows.sh"
-work=$(mktemp -d)
-trap 'kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
-cd "$work"
-fail() { echo "FAIL: $*"; cp log /tmp/quorrin-panel-test.log 2>/dev/null; exit 1; }
+inWorkFolder panel
 MAP0_VARIATION=$(mapRow 0 $VARIATION)
 
 echo "an earlier run's picture" >image001.png

@@ -1,5 +1,16 @@
 # Sourced by the tests that drive the real program: they follow its console in the file "log", and
-# "$pid" is the program; each test defines fail().
+# "$pid" is the program.
+
+# The test's work folder, made current, and at exit the program stopped and the folder removed; fail()
+# keeps the log as /tmp/quorrin-$1-test.log.
+inWorkFolder() {
+    work=$(mktemp -d)
+    pid=
+    keptLog=/tmp/quorrin-$1-test.log
+    trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
+    cd "$work" || exit 1
+}
+fail() { echo "FAIL: $*"; cp log "$keptLog" 2>/dev/null; exit 1; }
 
 # Waits until the log has grown a line matching $1 after byte offset $2, within $3 seconds (default 60).
 waitFor() {

@@ -6,10 +6,7 @@ set -u
 quorrin=$1
 source "$(dirname "$0")/window_log.sh"
 source "$(dirname "$0")/panel_rows.sh"
-work=$(mktemp -d)
-trap 'kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
-cd "$work"
-fail() { echo "FAIL: $*"; cp log /tmp/quorrin-window-refine-test.log 2>/dev/null; exit 1; }
+inWorkFolder window-refine
 # The lines after byte offset $1 up to the first one matching $2.
 upTo() { tail -c +"$(($1 + 1))" log | sed "/$2/q"; }
 

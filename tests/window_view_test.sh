@@ -8,10 +8,7 @@ quorrin=$1
 reference_tool=$2
 source "$(dirname "$0")/window_log.sh"
 source "$(dirname "$0")/panel_rows.sh"
-work=$(mktemp -d)
-trap 'kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
-cd "$work"
-fail() { echo "FAIL: $*"; cp log /tmp/quorrin-window-view-test.log 2>/dev/null; exit 1; }
+inWorkFolder window-view
 
 "$quorrin" -q --no-refine >log 2>&1 </dev/null &
 pid=$!
