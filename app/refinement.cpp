@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -26,11 +27,11 @@ int refineWhenStill = 1;
 namespace {
 
 // Below this many samples a pixel the texture iteration's start-up picture can be the better one
-// (bench/refinement_crossover.sh: the chaos game passes it at 0.5 samples a pixel for presets 1, 3, 4
-// and 5, at 8 for preset 0, 16 for preset 2 and 32 for preset 6).
+// (bench/refinement_crossover.sh: with the truth's own estimate, the chaos game passes it at 4 samples
+// a pixel for presets 0 to 5 and at 32 for preset 6).
 constexpr double shownFromSamplesPerPixel = 32;
 // A run stops sharpening here: the ground truth's own count.
-constexpr double enoughSamplesPerPixel = 2000;
+constexpr double enoughSamplesPerPixel = groundTruthSamplesPerPixel;
 constexpr double stillSeconds = 0.5;
 
 struct refinementRun {
@@ -57,48 +58,81 @@ bool wasStill = false;
 // palette and tone, its view the camera's (as Save writes it).
 void work(refinementRun* run, std::vector<xForm> maps, chaosOptions options, bool negative,
           const fieldFlame* flame) {
-    std::vector<uint64_t> counts(size_t(options.width) * options.height, 0), colour;
+    const int width = options.width, height = options.height;
+    std::vector<uint64_t> counts(size_t(width) * height, 0), colour;
     if (flame) colour.assign(counts.size() * 3, 0);
-    double spp = 0;
+    // Two independent halves, as the ground truth draws them, so that the density estimate can be the
+    // one the truth will choose: a fixed one converges to a picture smoother or noisier than the truth.
+    std::vector<uint64_t> halves[2] = {counts, counts};
+    double spp = 0, halfSpp[2] = {0, 0};
     uint64_t hits = 0;
-    bool toned = false;
+    // Choosing the estimate and toning run beside the next rounds, on copies of the counts, so that the
+    // sampling never waits for them. One such job at a time; only it reads and writes these three.
+    halvesCeilings earlier, latest;
+    densityEstimator estimator; // until the first choice
+    std::future<void> side;
+    double chosenEach = 0, tonedSpp = 0;
     auto start = std::chrono::steady_clock::now(), lastTone = start;
-    // Samples a pixel a round: small at first, so that the first picture comes soon, then doubling to 8,
-    // so that the rounds' set-up (threads, their counts) costs little. A stopped run finishes its round
-    // unseen.
-    double chunk = 0.25;
-    for (uint64_t round = 1; !run->stop && spp < enoughSamplesPerPixel;
-         round++, chunk = std::min(2 * chunk, 8.0)) {
+    // Rounds of 8 samples a pixel: large enough that their set-up (threads, their counts) costs little,
+    // and 32 are reached in four. The halves take turns. A stopped run finishes its round unseen.
+    const double chunk = 8;
+    for (uint64_t round = 1; !run->stop && spp < enoughSamplesPerPixel; round++) {
+        const int half = int(round % 2);
         options.seed = round;
         options.samplesPerPixel = chunk;
         chaosResult r = flame ? runFieldChaosGame(*flame, options) : runChaosGame(maps, options);
-        for (size_t i = 0; i < counts.size(); i++) hits += r.counts[i], counts[i] += r.counts[i];
+        for (size_t i = 0; i < counts.size(); i++)
+            hits += r.counts[i], counts[i] += r.counts[i], halves[half][i] += r.counts[i];
         for (size_t i = 0; i < colour.size() && i < r.colour.size(); i++) colour[i] += r.colour[i];
         spp += chunk;
+        halfSpp[half] += chunk;
         if (hits == 0 && spp >= shownFromSamplesPerPixel) { // a black picture is no better than the texture
             std::lock_guard<std::mutex> hold(run->lock);
             run->nothingInView = true;
             run->samplesPerPixel = spp;
-            return;
+            break;
         }
-        auto now = std::chrono::steady_clock::now();
-        // Toned when it first passes the texture picture, then twice a second, and at the last round.
-        bool due = !toned || now - lastTone >= std::chrono::milliseconds(500) || spp >= enoughSamplesPerPixel;
-        if (spp < shownFromSamplesPerPixel || !due) continue;
-        toned = true;
-        lastTone = now;
-        densityEstimator estimator;
-        std::vector<uint8_t> rgb =
-            flame ? toneFieldBuckets(counts, colour, options.width, options.height, spp, *flame)
-                  : toneDensity(estimateDensity(counts, options.width, options.height, spp, estimator), 4,
-                                negative, 200 / spp);
-        double seconds = std::chrono::duration<double>(now - start).count();
-        std::lock_guard<std::mutex> hold(run->lock);
-        run->rgb = std::move(rgb);
-        run->fresh = true;
-        run->samplesPerPixel = spp;
-        run->samplesPerSecond = seconds > 0 ? spp * options.width * options.height / seconds : 0;
+        const bool last = spp >= enoughSamplesPerPixel;
+        const auto now = std::chrono::steady_clock::now();
+        // The estimate is chosen again each time the halves, equal, have doubled since the last choice.
+        const bool choose = !flame && halfSpp[0] == halfSpp[1] && halfSpp[0] >= std::max(8.0, 2 * chosenEach);
+        // Toned when it first passes the texture picture, then whenever its samples have grown by half
+        // (the first seconds, when each round adds most) or half a second has passed, and at the last round.
+        const bool tone = spp >= shownFromSamplesPerPixel &&
+                          (spp >= 1.5 * tonedSpp || now - lastTone >= std::chrono::milliseconds(500) || last);
+        if (!choose && !tone) continue;
+        if (side.valid()) {
+            // Busy: a later round asks again; but the first picture waits for the choice before it,
+            // and the last for everything.
+            if (!last && tonedSpp > 0 && side.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+                continue;
+            side.get();
+        }
+        if (choose) chosenEach = halfSpp[0];
+        if (tone) tonedSpp = spp, lastTone = now;
+        std::vector<uint64_t> a, b, c, cc;
+        if (choose) a = halves[0], b = halves[1];
+        if (tone) c = counts, cc = colour;
+        const double seconds = std::chrono::duration<double>(now - start).count(), each = halfSpp[0];
+        side = std::async(std::launch::async, [&, choose, tone, spp, seconds, each, a = std::move(a),
+                                               b = std::move(b), c = std::move(c), cc = std::move(cc)] {
+            if (choose) {
+                earlier = latest;
+                latest = measureHalves(a, b, width, height, each, 4, negative);
+                estimator = foreseenEstimator(latest, earlier);
+            }
+            if (!tone) return;
+            std::vector<uint8_t> rgb = flame ? toneFieldBuckets(c, cc, width, height, spp, *flame)
+                                             : toneDensity(estimateDensity(c, width, height, spp, estimator),
+                                                           4, negative, 200 / spp);
+            std::lock_guard<std::mutex> hold(run->lock);
+            run->rgb = std::move(rgb);
+            run->fresh = true;
+            run->samplesPerPixel = spp;
+            run->samplesPerSecond = seconds > 0 ? spp * width * height / seconds : 0;
+        });
     }
+    if (side.valid()) side.get();
 }
 
 void stopRun() {
@@ -121,6 +155,9 @@ void stopAll() {
 }
 
 void startRun(int width, int height) {
+    // Read by this run's thread only; the next run starts after it is stopped. Made before the exit's
+    // clean-up is registered, so that the clean-up stops the threads before the flame is destroyed.
+    static fieldFlame flame;
     static bool cleanUpAtExit = (std::atexit(stopAll), true); // no thread may outlive main
     (void)cleanUpAtExit;
     joinFinished();
@@ -134,7 +171,6 @@ void startRun(int width, int height) {
     viewThrough(options, cameraPos, viewOrient);       // the start-up view bins as the reference does
     // The field's colour and tone where the design has them and the camera looks straight down (the
     // field's views are such; a tilted camera is refined in grey).
-    static fieldFlame flame; // read by this run's thread only; the next run starts after it is stopped
     // Every earlier run was joined above: none reads the flame any more.
     current->inColour = asFieldFlame(currentDesign(), flame);
     current->worker = std::thread(work, current.get(), xFormList, options, exposure < 0,

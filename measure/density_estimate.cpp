@@ -3,7 +3,9 @@
 #include "measure/reference.h"
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <map>
+#include <thread>
 
 namespace {
 
@@ -78,25 +80,63 @@ std::vector<double> estimateDensity(const std::vector<uint64_t>& counts, int wid
     return density;
 }
 
+namespace {
+
+// Measured over the seven presets at 2000 samples per pixel: crisp fractals (preset 3) lose more to any
+// spreading than they gain, hazy ones (2, 4, 6) need the widest.
+const densityEstimator candidates[] = {{0, 0.6}, {3, 0.6}, {6, 0.6}, {9, 0.6}};
+
+double halvesCeiling(const densityEstimator& e, const std::vector<uint64_t>& a,
+                     const std::vector<uint64_t>& b, int width, int height, double samplesEach, double gamma,
+                     bool invert) {
+    std::vector<uint8_t> pa =
+        toneDensity(estimateDensity(a, width, height, samplesEach, e), gamma, invert, 200 / samplesEach);
+    std::vector<uint8_t> pb =
+        toneDensity(estimateDensity(b, width, height, samplesEach, e), gamma, invert, 200 / samplesEach);
+    // One byte of three: the pictures are grey.
+    std::vector<uint8_t> ga(pa.size() / 3), gb(pb.size() / 3);
+    for (size_t i = 0; i < ga.size(); i++) {
+        ga[i] = pa[3 * i];
+        gb[i] = pb[3 * i];
+    }
+    return snrDb(ga.data(), gb.data(), ga.size()) + 6;
+}
+
+} // namespace
+
 estimatorChoice chooseEstimator(const std::vector<uint64_t>& a, const std::vector<uint64_t>& b, int width,
                                 int height, double samplesEach, double gamma, bool invert) {
-    // Measured over the seven presets at 2000 samples per pixel: crisp fractals (preset 3) lose more
-    // to any spreading than they gain, hazy ones (2, 4, 6) need the widest.
-    const densityEstimator candidates[] = {{0, 0.6}, {3, 0.6}, {6, 0.6}, {9, 0.6}};
     estimatorChoice choice;
     for (const densityEstimator& e : candidates) {
-        std::vector<uint8_t> pa =
-            toneDensity(estimateDensity(a, width, height, samplesEach, e), gamma, invert, 200 / samplesEach);
-        std::vector<uint8_t> pb =
-            toneDensity(estimateDensity(b, width, height, samplesEach, e), gamma, invert, 200 / samplesEach);
-        // One byte of three: the pictures are grey.
-        std::vector<uint8_t> ga(pa.size() / 3), gb(pb.size() / 3);
-        for (size_t i = 0; i < ga.size(); i++) {
-            ga[i] = pa[3 * i];
-            gb[i] = pb[3 * i];
-        }
-        choice = {e, snrDb(ga.data(), gb.data(), ga.size()) + 6};
+        choice = {e, halvesCeiling(e, a, b, width, height, samplesEach, gamma, invert)};
         if (choice.ceilingDb >= wantedNoiseCeilingDb) break;
     }
     return choice;
+}
+
+halvesCeilings measureHalves(const std::vector<uint64_t>& a, const std::vector<uint64_t>& b, int width,
+                             int height, double samplesEach, double gamma, bool invert) {
+    halvesCeilings c;
+    c.samplesEach = samplesEach;
+    c.db.resize(std::size(candidates));
+    // One thread a candidate: each reads the halves and writes its own entry.
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < c.db.size(); i++)
+        threads.emplace_back([&, i] {
+            c.db[i] = halvesCeiling(candidates[i], a, b, width, height, samplesEach, gamma, invert);
+        });
+    for (std::thread& t : threads) t.join();
+    return c;
+}
+
+densityEstimator foreseenEstimator(const halvesCeilings& now, const halvesCeilings& before) {
+    const double doublings = std::log2(groundTruthSamplesPerPixel / 2 / now.samplesEach);
+    const bool grown = before.db.size() == now.db.size() && before.samplesEach < now.samplesEach;
+    for (size_t i = 0; i < now.db.size(); i++) {
+        double rate =
+            grown ? (now.db[i] - before.db[i]) / std::log2(now.samplesEach / before.samplesEach) : 3;
+        if (now.db[i] + std::clamp(rate, 0.0, 3.0) * std::max(doublings, 0.0) >= wantedNoiseCeilingDb)
+            return candidates[i];
+    }
+    return candidates[std::size(candidates) - 1];
 }

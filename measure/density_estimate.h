@@ -27,6 +27,9 @@ struct estimatorChoice {
     double ceilingDb = 0; // the ceiling it gives, from the agreement of the two halves
 };
 
+// The samples per pixel of a ground truth, as quorrin-reference draws it by default.
+constexpr double groundTruthSamplesPerPixel = 2000;
+
 // Of no estimate (radius 0) and a few of growing radius, the first whose ceiling, judged from two
 // independent half-runs a and b of samplesEach per pixel (two whole runs agree 3 dB better than two
 // halves, and the ceiling adds 3 more), reaches wantedNoiseCeilingDb; the widest when none does. So a
@@ -34,3 +37,17 @@ struct estimatorChoice {
 // noise needs.
 estimatorChoice chooseEstimator(const std::vector<uint64_t>& a, const std::vector<uint64_t>& b, int width,
                                 int height, double samplesEach, double gamma, bool invert);
+
+// Every candidate's ceiling (as chooseEstimator judges it) from two halves of samplesEach per pixel.
+struct halvesCeilings {
+    double samplesEach = 0;
+    std::vector<double> db; // one a candidate, in chooseEstimator's order; empty when not measured
+};
+halvesCeilings measureHalves(const std::vector<uint64_t>& a, const std::vector<uint64_t>& b, int width,
+                             int height, double samplesEach, double gamma, bool invert);
+
+// The estimate a ground truth of the same design would choose, foreseen from a run of fewer samples:
+// each candidate's ceiling now, grown to the truth's halves at the rate it grew from `before` (halves
+// of fewer samples; without them, 3 dB a doubling), at most 3 dB a doubling (halving the noise's power)
+// and at least 0. So a run converges to the truth's picture rather than to a smoother or noisier one.
+densityEstimator foreseenEstimator(const halvesCeilings& now, const halvesCeilings& before);

@@ -1,3 +1,5 @@
+#include "app/settings.h"
+#include "ifs/presets.h"
 #include "measure/chaos_game.h"
 #include "measure/density_estimate.h"
 #include <gtest/gtest.h>
@@ -61,4 +63,61 @@ TEST(DensityEstimate, ChoosesTheLeastSpreadingThatIsQuietEnough) {
     }
     estimatorChoice c = chooseEstimator(a, b, side, side, 1, 4, false);
     EXPECT_GT(c.estimator.radius, 0);
+}
+
+// Each candidate's ceiling grows to the truth's halves at the rate it grew, held to 0..3 dB a doubling.
+TEST(DensityEstimate, ForeseesTheTruthsChoiceFromHowTheCeilingsGrow) {
+    struct {
+        std::vector<double> before, now; // halves of 16 and 32 samples a pixel (no before: not measured)
+        double radius;
+    } cases[] = {
+        {{}, {26, 25, 24, 23}, 0},                 // 3 dB a doubling from 26 passes 35 in under five
+        {{27, 25, 24, 23}, {27.5, 27, 28, 29}, 3}, // no estimate grows too slowly, radius 3 fast enough
+        {{37, 30, 30, 30}, {36, 30, 30, 30}, 0},   // a falling ceiling stays where it is
+        {{10, 10, 10, 10}, {19, 19, 19, 28}, 9},   // growth past 3 dB a doubling is noise, not a trend
+        {{20, 20, 20, 20}, {21, 21, 21, 21}, 9},   // none passes: the widest
+    };
+    for (const auto& c : cases) {
+        halvesCeilings before{16, c.before}, now{32, c.now};
+        EXPECT_EQ(foreseenEstimator(now, before).radius, c.radius) << "ceilings from " << c.now[0];
+    }
+    // At the truth's own halves nothing is foreseen: the choice is the truth's.
+    halvesCeilings atTruth{groundTruthSamplesPerPixel / 2, {34, 35.5, 36, 37}};
+    EXPECT_EQ(foreseenEstimator(atTruth, {}).radius, 3);
+}
+
+// From halves of 8 and 16 samples a pixel, a crisp design (preset 3) and a hazy one (preset 4) foresee
+// the estimate their ground truth's halves of 1000 choose; the halves' own choice at 16 is the widest
+// for both, which for the crisp one converges to a blur.
+TEST(DensityEstimate, AShortRunForeseesTheGroundTruthsEstimate) {
+    const int width = 250, height = 200;
+    for (int preset : {3, 4}) {
+        presetIndex = preset;
+        std::vector<xForm> maps = buildPreset();
+        chaosOptions options;
+        options.width = width;
+        options.height = height;
+        options.threads = 4;
+        std::vector<uint64_t> a(size_t(width) * height, 0), b = a;
+        halvesCeilings earlier, latest;
+        double each = 0;
+        for (double upTo : {8.0, 16.0, groundTruthSamplesPerPixel / 2}) {
+            options.samplesPerPixel = upTo - each;
+            for (auto* half : {&a, &b}) {
+                options.seed = uint64_t(upTo) * 2 + (half == &b);
+                chaosResult r = runChaosGame(maps, options);
+                for (size_t i = 0; i < half->size(); i++) (*half)[i] += r.counts[i];
+            }
+            each = upTo;
+            if (each > 16) break;
+            earlier = latest;
+            latest = measureHalves(a, b, width, height, each, 4, exposure < 0);
+        }
+        ASSERT_EQ(latest.samplesEach, 16);
+        for (double db : latest.db)
+            EXPECT_LT(db, wantedNoiseCeilingDb) << "the halves' own choice is not the widest";
+        double truth = chooseEstimator(a, b, width, height, each, 4, exposure < 0).estimator.radius;
+        EXPECT_EQ(truth, preset == 3 ? 0 : 9);
+        EXPECT_EQ(foreseenEstimator(latest, earlier).radius, truth) << "preset " << preset;
+    }
 }

@@ -146,7 +146,7 @@ int main(int argc, char** argv) {
     int firstFrame = 0, lastFrame = 0;
     std::vector<uint64_t> seeds = {options.seed};
     double gamma = 4;
-    options.samplesPerPixel = 2000;
+    options.samplesPerPixel = groundTruthSamplesPerPixel;
     bool chooseSamples = true; // no --spp: more samples where the default's ceiling is too low
     densityEstimator estimator;
     bool chooseEstimate = true;
