@@ -73,11 +73,15 @@ void work(refinementRun* run, std::vector<xForm> maps, chaosOptions options, boo
     std::future<void> side;
     double chosenEach = 0, tonedSpp = 0;
     auto start = std::chrono::steady_clock::now(), lastTone = start;
-    // Rounds of 8 samples a pixel: large enough that their set-up (threads, their counts) costs little,
-    // and 32 are reached in four. The halves take turns. A stopped run finishes its round unseen.
-    const double chunk = 8;
+    // Rounds of 8 samples a pixel at first, so that the first picture comes after four, then as large
+    // as all before them, up to 64: a round's set-up (threads, their counts, adding them up) costs
+    // about as much as 8 samples a pixel. The halves take turns, a pair of rounds of one size at a time,
+    // so each pair doubles them. A stopped run finishes its round unseen.
     for (uint64_t round = 1; !run->stop && spp < enoughSamplesPerPixel; round++) {
         const int half = int(round % 2);
+        const uint64_t pair = (round + 1) / 2;
+        const double chunk =
+            pair <= 2 ? 8 : std::min(8.0 * double(uint64_t(1) << std::min<uint64_t>(pair - 2, 3)), 64.0);
         options.seed = round;
         options.samplesPerPixel = chunk;
         chaosResult r = flame ? runFieldChaosGame(*flame, options) : runChaosGame(maps, options);
