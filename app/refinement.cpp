@@ -43,8 +43,10 @@ struct refinementRun {
     double samplesPerPixel = 0, samplesPerSecond = 0;
     int width = 0, height = 0;
     bool inColour = false;
-    bool nothingInView = false; // it stopped: no orbit point fell in view (orbits that blow up, a
-                                // camera that looks away from the attractor)
+    fieldFlame flame;                  // a design with the field's look, read by this run's thread only
+    std::atomic<bool> finished{false}; // its thread has nothing left to do: joining it cannot wait
+    bool nothingInView = false;        // it stopped: no orbit point fell in view (orbits that blow up, a
+                                       // camera that looks away from the attractor)
 };
 
 std::unique_ptr<refinementRun> current;
@@ -75,16 +77,19 @@ void work(refinementRun* run, std::vector<xForm> maps, chaosOptions options, boo
     auto start = std::chrono::steady_clock::now(), lastTone = start;
     // Rounds of 8 samples a pixel at first, so that the first picture comes after four, then as large
     // as all before them, up to 64: a round's set-up (threads, their counts, adding them up) costs
-    // about as much as 8 samples a pixel. The halves take turns, a pair of rounds of one size at a time,
-    // so each pair doubles them. A stopped run finishes its round unseen.
+    // about as much as 8 samples a pixel. But no round is longer than about a quarter of a second at
+    // the rate the last one ran (15 M samples a second a thread before the first): a stopped run's
+    // thread finishes its round unseen, and its counts and threads are not freed before. The halves
+    // take turns, a pair of rounds of one size at a time.
+    const double pixels = double(width) * height;
+    double rate = 15e6 * options.threads, chunk = 0;
     for (uint64_t round = 1; !run->stop && spp < enoughSamplesPerPixel; round++) {
         const int half = int(round % 2);
-        const uint64_t pair = (round + 1) / 2;
-        const double chunk =
-            pair <= 2 ? 8 : std::min(8.0 * double(uint64_t(1) << std::min<uint64_t>(pair - 2, 3)), 64.0);
+        if (half == 1) chunk = std::min(std::clamp(spp / 2, 8.0, 64.0), rate * 0.25 / pixels);
         options.seed = round;
         options.samplesPerPixel = chunk;
         chaosResult r = flame ? runFieldChaosGame(*flame, options) : runChaosGame(maps, options);
+        if (r.seconds > 0 && r.samples > 0) rate = double(r.samples) / r.seconds;
         for (size_t i = 0; i < counts.size(); i++)
             hits += r.counts[i], counts[i] += r.counts[i], halves[half][i] += r.counts[i];
         for (size_t i = 0; i < colour.size() && i < r.colour.size(); i++) colour[i] += r.colour[i];
@@ -137,6 +142,7 @@ void work(refinementRun* run, std::vector<xForm> maps, chaosOptions options, boo
         });
     }
     if (side.valid()) side.get();
+    run->finished = true;
 }
 
 void stopRun() {
@@ -146,25 +152,28 @@ void stopRun() {
     shown = false;
 }
 
-void joinFinished() {
-    for (auto& r : retired)
-        if (r->worker.joinable()) r->worker.join(); // stopped: at most a chunk and a tone away
-    retired.clear();
+// Joins the stopped runs whose threads are done, or all of them (at exit). The frame loop never waits
+// for a round to end.
+void joinFinished(bool all) {
+    for (auto r = retired.begin(); r != retired.end();)
+        if (all || (*r)->finished) {
+            if ((*r)->worker.joinable()) (*r)->worker.join();
+            r = retired.erase(r);
+        } else {
+            ++r;
+        }
 }
 
 void stopAll() {
     stopRun();
     for (auto& r : retired) r->stop = true;
-    joinFinished();
+    joinFinished(true);
 }
 
 void startRun(int width, int height) {
-    // Read by this run's thread only; the next run starts after it is stopped. Made before the exit's
-    // clean-up is registered, so that the clean-up stops the threads before the flame is destroyed.
-    static fieldFlame flame;
     static bool cleanUpAtExit = (std::atexit(stopAll), true); // no thread may outlive main
     (void)cleanUpAtExit;
-    joinFinished();
+    joinFinished(false);
     current = std::make_unique<refinementRun>();
     current->width = width;
     current->height = height;
@@ -175,10 +184,9 @@ void startRun(int width, int height) {
     viewThrough(options, cameraPos, viewOrient);       // the start-up view bins as the reference does
     // The field's colour and tone where the design has them and the camera looks straight down (the
     // field's views are such; a tilted camera is refined in grey).
-    // Every earlier run was joined above: none reads the flame any more.
-    current->inColour = asFieldFlame(currentDesign(), flame);
+    current->inColour = asFieldFlame(currentDesign(), current->flame);
     current->worker = std::thread(work, current.get(), xFormList, options, exposure < 0,
-                                  current->inColour ? &flame : nullptr);
+                                  current->inColour ? &current->flame : nullptr);
 }
 
 // The redisplays of one run: a run's timer ends with it, so that runs started one after another do not
@@ -218,7 +226,7 @@ GLuint refinedPicture(bool still, int width, int height) {
     auto now = std::chrono::steady_clock::now();
     if (!still || !refineWhenStill || (current && (current->width != width || current->height != height))) {
         stopRun();
-        if (retired.size() > 4) joinFinished();
+        joinFinished(false);
         wasStill = false;
         if (refineWhenStill) lookAgainSoon();
         return 0;
