@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <future>
@@ -45,8 +46,8 @@ struct refinementRun {
     bool inColour = false;
     fieldFlame flame;                  // a design with the field's look, read by this run's thread only
     std::atomic<bool> finished{false}; // its thread has nothing left to do: joining it cannot wait
-    bool nothingInView = false;        // it stopped: no orbit point fell in view (orbits that blow up, a
-                                       // camera that looks away from the attractor)
+    std::string stopped; // why it stopped before its end, for the View line: no orbit point fell in
+                         // view (orbits that blow up, a camera looking away), or too little memory
 };
 
 std::unique_ptr<refinementRun> current;
@@ -97,7 +98,9 @@ void work(refinementRun* run, std::vector<xForm> maps, chaosOptions options, boo
         halfSpp[half] += chunk;
         if (hits == 0 && spp >= shownFromSamplesPerPixel) { // a black picture is no better than the texture
             std::lock_guard<std::mutex> hold(run->lock);
-            run->nothingInView = true;
+            char why[120];
+            std::snprintf(why, sizeof why, "no orbit point in view after %.0f samples a pixel", spp);
+            run->stopped = why;
             run->samplesPerPixel = spp;
             break;
         }
@@ -185,6 +188,21 @@ void startRun(int width, int height) {
     // The field's colour and tone where the design has them and the camera looks straight down (the
     // field's views are such; a tilted camera is refined in grey).
     current->inColour = asFieldFlame(currentDesign(), current->flame);
+    // What a run holds at its peak, over the chaos game's own: its counts and their halves, the side
+    // job's copies of them, and while it chooses, four candidates' two pictures (a density, a tone and
+    // a grey byte each); in colour, the colour sums and their copy too.
+    const double pixels = double(width) * height;
+    const double need =
+        (current->inColour ? fieldChaosMemoryBytes(options) + pixels * 2 * 24 : chaosMemoryBytes(options)) +
+        pixels * (6 * 8 + 8 * (8 + 3 + 1));
+    if (need > availableMemoryBytes()) {
+        char why[160];
+        std::snprintf(why, sizeof why, "it needs %.0f MB for a %dx%d window, but only %.0f MB are free",
+                      need / 1e6, width, height, availableMemoryBytes() / 1e6);
+        current->stopped = why;
+        current->finished = true;
+        return;
+    }
     current->worker = std::thread(work, current.get(), xFormList, options, exposure < 0,
                                   current->inColour ? &current->flame : nullptr);
 }
@@ -199,7 +217,7 @@ void redisplayWhileRefining(int run) {
     if (!current || run != runNumber) return;
     redrawMain();
     std::lock_guard<std::mutex> hold(current->lock);
-    if (current->nothingInView)
+    if (!current->stopped.empty())
         refreshPanel(); // the View line says why the texture stays
     else if (current->samplesPerPixel < enoughSamplesPerPixel)
         glutTimerFunc(250, redisplayWhileRefining, run);
@@ -263,13 +281,7 @@ std::string refinementStatus() {
     if (!current) return "texture iteration";
     std::lock_guard<std::mutex> hold(current->lock);
     char line[160];
-    if (current->nothingInView) {
-        std::snprintf(
-            line, sizeof line,
-            "texture iteration; refinement stopped: no orbit point in view after %.0f samples a pixel",
-            current->samplesPerPixel);
-        return line;
-    }
+    if (!current->stopped.empty()) return "texture iteration; refinement stopped: " + current->stopped;
     if (!shown) return "texture iteration";
     std::snprintf(line, sizeof line, "refined%s: %.0f samples a pixel, %.0f M samples/s",
                   current->inColour ? " in the field's colour" : "", current->samplesPerPixel,

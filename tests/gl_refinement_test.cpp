@@ -100,3 +100,22 @@ TEST_F(Refinement, NoPointInViewStopsItAndKeepsTheTexture) {
     EXPECT_EQ(refinedPicture(true, glutGet(GLUT_WINDOW_WIDTH), glutGet(GLUT_WINDOW_HEIGHT)), 0u);
     restore(before);
 }
+
+// A window whose counts could not fit in memory is not refined: the run is refused before it starts,
+// the View line says why, and the texture iteration's picture stays.
+TEST_F(Refinement, AWindowBeyondTheMemoryIsRefusedBeforeItStarts) {
+    refineWhenStill = 1;
+    const int side = 1 << 20; // 2^40 pixels: more than any machine holds
+    GLuint shown = 0;
+    for (int i = 0; i < 30; i++) { // past the half second of stillness
+        shown = refinedPicture(true, side, side);
+        usleep(50000);
+    }
+    EXPECT_EQ(shown, 0u);
+    EXPECT_NE(refinementStatus().find("refinement stopped: it needs "), std::string::npos)
+        << refinementStatus();
+    EXPECT_NE(refinementStatus().find("MB are free"), std::string::npos) << refinementStatus();
+    refinedPicture(false, side, side);
+    refineWhenStill = 0;
+    displayFrame();
+}
