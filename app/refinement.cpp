@@ -76,12 +76,12 @@ void work(refinementRun* run, std::vector<xForm> maps, chaosOptions options, boo
     std::future<void> side;
     double chosenEach = 0, tonedSpp = 0;
     auto start = std::chrono::steady_clock::now(), lastTone = start;
-    // Rounds of 8 samples a pixel at first, so that the first picture comes after four, then as large
-    // as all before them, up to 64: a round's set-up (threads, their counts, adding them up) costs
-    // about as much as 8 samples a pixel. But no round is longer than about a quarter of a second at
-    // the rate the last one ran (15 M samples a second a thread before the first): a stopped run's
-    // thread finishes its round unseen, and its counts and threads are not freed before. The halves
-    // take turns, a pair of rounds of one size at a time.
+    // Rounds of 8 samples a pixel at first, so that the first picture comes after four, then each pair
+    // of rounds as large as all before it, up to 64 a round: at 1000 x 800 on 14 threads a round's
+    // set-up (threads, their counts, adding them up) costs about as much as 8 samples a pixel. But no
+    // round is longer than about a quarter of a second at the rate the last one ran (15 M samples a
+    // second a thread before the first): a stopped run's thread finishes its round unseen, and holds
+    // its counts and threads until then. The halves take turns, a pair of rounds of one size at a time.
     const double pixels = double(width) * height;
     double rate = 15e6 * options.threads, chunk = 0;
     for (uint64_t round = 1; !run->stop && spp < enoughSamplesPerPixel; round++) {
