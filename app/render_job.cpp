@@ -11,6 +11,7 @@
 #include "measure/density_estimate.h"
 #include "measure/field_chaos_game.h"
 #include "measure/field_tone.h"
+#include "measure/foreseeing_run.h"
 #include "measure/png_file.h"
 #include "measure/raw_buckets.h"
 #include <algorithm>
@@ -35,33 +36,52 @@ void say(const std::string& line) {
 }
 
 // Rounds of a few samples a pixel until the asked quality: each round a run of its own seed, their
-// counts added, so that a cancel waits for one round at the most.
+// counts added, so that a cancel waits for one round at the most. Quorrin's grey picture is drawn in two
+// halves, so that its density estimate is the one the ground truth will choose.
 void render(renderRequest request, rawBuckets raw, std::vector<xForm> maps, fieldFlame flame, bool inColour,
-            chaosOptions options) {
+            bool negative, chaosOptions options) {
     auto start = std::chrono::steady_clock::now();
     const double total = request.samplesPerPixel, chunk = std::max(total / 50, std::min(total, 1.0));
-    raw.counts.assign(size_t(options.width) * options.height, 0);
-    if (inColour) raw.colour.assign(raw.counts.size() * 3, 0);
-    double done = 0;
     int rounds = 0;
-    for (uint64_t round = 1; done < total; round++) {
+    // Before each round: whether to go on, and the progress line.
+    auto goOn = [&](double share) {
         if (cancelled) {
             say("Render cancelled: nothing written.");
             running = false;
-            return;
+            return false;
         }
-        options.seed = round;
-        options.samplesPerPixel = std::min(chunk, total - done);
-        chaosResult r = inColour ? runFieldChaosGame(flame, options) : runChaosGame(maps, options);
-        for (size_t i = 0; i < raw.counts.size(); i++) raw.counts[i] += r.counts[i];
-        for (size_t i = 0; i < raw.colour.size() && i < r.colour.size(); i++) raw.colour[i] += r.colour[i];
-        rounds = int(round);
-        done += options.samplesPerPixel;
-        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        char line[160];
-        std::snprintf(line, sizeof line, "Rendering %dx%d: %.0f %% of %g samples a pixel, %.0f s left",
-                      raw.width, raw.height, 100 * done / total, total, seconds * (total - done) / done);
-        say(line);
+        if (share > 0) {
+            double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            char line[160];
+            std::snprintf(line, sizeof line, "Rendering %dx%d: %.0f %% of %g samples a pixel, %.0f s left",
+                          raw.width, raw.height, 100 * share, total, seconds * (1 - share) / share);
+            say(line);
+        }
+        rounds++;
+        return true;
+    };
+    double done = 0;
+    if (inColour) {
+        raw.counts.assign(size_t(options.width) * options.height, 0);
+        raw.colour.assign(raw.counts.size() * 3, 0);
+        for (uint64_t round = 1; done < total; round++) {
+            if (!goOn(done / total)) return;
+            options.seed = round;
+            options.samplesPerPixel = std::min(chunk, total - done);
+            chaosResult r = runFieldChaosGame(flame, options);
+            for (size_t i = 0; i < raw.counts.size(); i++) raw.counts[i] += r.counts[i];
+            for (size_t i = 0; i < raw.colour.size() && i < r.colour.size(); i++)
+                raw.colour[i] += r.colour[i];
+            done += options.samplesPerPixel;
+        }
+    } else {
+        chaosResult r;
+        densityEstimator estimator;
+        options.samplesPerPixel = total;
+        if (!foreseeingChaosGame(maps, options, 1, negative, chunk, goOn, r, estimator)) return;
+        raw.counts = std::move(r.counts);
+        raw.tone = quorrinToneLine(4, negative, estimator);
+        done = total;
     }
     raw.samplesPerPixel = done;
     std::vector<uint8_t> rgb;
@@ -124,10 +144,12 @@ bool startRenderJob(const renderRequest& request, std::string& message) {
     viewThrough(options, cameraPos, viewOrient);
     fieldFlame flame;
     const bool inColour = asFieldFlame(d, flame);
-    densityEstimator estimator;
-    raw.tone = quorrinToneLine(4, exposure < 0, estimator); // the grey picture's; the field's is flame's
-    double need = (inColour ? fieldChaosMemoryBytes(options) : chaosMemoryBytes(options)) +
-                  8.0 * options.width * options.height;
+    const double pixels = double(options.width) * options.height;
+    // The grey picture's halves and, while their estimate is foreseen, four candidates' two pictures (a
+    // density, a tone and a grey byte each).
+    double need =
+        (inColour ? fieldChaosMemoryBytes(options) : chaosMemoryBytes(options) + (2 * 8 + 8 * 12) * pixels) +
+        8.0 * pixels;
     if (need > availableMemoryBytes()) {
         message = "Render: " + std::to_string(request.width) + "x" + std::to_string(request.height) +
                   " needs " + std::to_string(int(need / 1e6)) + " MB, but only " +
@@ -143,7 +165,7 @@ bool startRenderJob(const renderRequest& request, std::string& message) {
     cancelled = false;
     running = true;
     say("Rendering " + std::to_string(request.width) + "x" + std::to_string(request.height) + " ...");
-    worker = std::thread(render, request, raw, xFormList, flame, inColour, options);
+    worker = std::thread(render, request, raw, xFormList, flame, inColour, exposure < 0, options);
     message = "Rendering " + std::to_string(request.width) + "x" + std::to_string(request.height) +
               (inColour ? " in the field's colour" : "") + ".";
     return true;

@@ -188,17 +188,19 @@ chaosResult runChaosGame(const std::vector<xForm>& maps, const chaosOptions& opt
         flush();
     };
 
-    result.seconds = runChains(threads, result.samples, options.progress, done, chain);
+    result.seconds = runChains(threads, result.samples, options, done, chain);
     return result;
 }
 
-double runChains(int threads, uint64_t samples, bool progress, const std::atomic<uint64_t>& done,
-                 const std::function<void(int, uint64_t)>& chain) {
+double runChains(int threads, uint64_t samples, const chaosOptions& options,
+                 const std::atomic<uint64_t>& done, const std::function<void(int, uint64_t)>& chain) {
     auto start = std::chrono::steady_clock::now();
     std::vector<std::thread> workers;
     for (int t = 0; t < threads; t++)
         workers.emplace_back(chain, t, samples / threads + (uint64_t(t) < samples % threads));
-    if (progress) {
+    if (options.progress) {
+        const double before = double(options.progressBefore),
+                     all = before + double(samples) + double(options.progressAfter);
         for (int tick = 0;; tick++) {
             uint64_t now = done;
             if (now >= samples || tick % 25 == 0) { // a line every quarter second, and the last one
@@ -206,13 +208,13 @@ double runChains(int threads, uint64_t samples, bool progress, const std::atomic
                     std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
                 double rate = elapsed > 0 ? now / elapsed : 0;
                 std::fprintf(stderr, "\r%5.1f%%  %.1f M samples/s  %.0f s left   ",
-                             samples ? 100.0 * now / samples : 100.0, rate / 1e6,
-                             rate > 0 ? (samples - now) / rate : 0.0);
+                             all > 0 ? 100.0 * (before + double(now)) / all : 100.0, rate / 1e6,
+                             rate > 0 ? (all - before - double(now)) / rate : 0.0);
             }
             if (now >= samples) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        std::fprintf(stderr, "\n");
+        if (!options.progressAfter) std::fprintf(stderr, "\n");
     }
     for (std::thread& w : workers) w.join();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -15,6 +15,9 @@ struct chaosOptions {
     int threads = 1;
     uint64_t seed = 1;
     bool progress = false; // a live line on standard error
+    // One job drawn as several runs shows one line: the samples its runs drew before this one and will
+    // draw after it count in the percentage and the time left.
+    uint64_t progressBefore = 0, progressAfter = 0;
     // Counts per texel of a width x width level texture instead of per pixel of the view: the texture
     // holds the plane as the shaders squeeze it (the texparams setting), and row 0 is the one at
     // texture coordinate t = 0, the first row GL uploads.
@@ -72,9 +75,10 @@ inline size_t chosenMap(const std::vector<float>& choices, float u) {
 }
 
 // Runs chain(index, samples) on `threads` threads, the samples shared out, with a live line of the
-// progress (done counts the samples drawn so far) on standard error when asked; the wall seconds.
-double runChains(int threads, uint64_t samples, bool progress, const std::atomic<uint64_t>& done,
-                 const std::function<void(int, uint64_t)>& chain);
+// progress (done counts the samples drawn so far; options.progressBefore and After the job's others)
+// on standard error when options.progress asks; the wall seconds.
+double runChains(int threads, uint64_t samples, const chaosOptions& options,
+                 const std::atomic<uint64_t>& done, const std::function<void(int, uint64_t)>& chain);
 
 // Each thread runs its own chain, seeded from the seed and its index, so a run repeats for the same
 // seed and thread count. Maps are chosen with probability proportional to their weight.

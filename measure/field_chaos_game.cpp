@@ -160,7 +160,7 @@ chaosResult runFieldChaosGame(const fieldFlame& f, const chaosOptions& options) 
         std::lock_guard<std::mutex> lock(merge);
         for (size_t i = 0; i < counts.size(); i++) flush(i);
     };
-    result.seconds = runChains(threads, result.samples, options.progress, done, chain);
+    result.seconds = runChains(threads, result.samples, options, done, chain);
     return result;
 }
 

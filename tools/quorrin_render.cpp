@@ -11,6 +11,7 @@
 #include "measure/chaos_game.h"
 #include "measure/field_chaos_game.h"
 #include "measure/field_tone.h"
+#include "measure/foreseeing_run.h"
 #include "measure/raw_buckets.h"
 #include "measure/frame_files.h"
 #include "ifs/ifs_list.h"
@@ -59,6 +60,9 @@ const char* const usage =
     "  --supersample N       with --quality: N x N samples' pixels make one (1 to 4, default 1)\n"
     "  --threads N           with --quality: threads (default: the cores this process may use)\n"
     "  --seed S              with --quality: the random seed (default 1)\n"
+    "  --estimate R          with --quality, for Quorrin's grey tone: spread thin counts over R pixels,\n"
+    "                        as quorrin-reference --estimate R (default: the estimate the ground\n"
+    "                        truth would choose, foreseen from the render's own quarters)\n"
     "  --16bit               with --quality, for a flame from another program: 16 bits a channel\n"
     "  --help                this text\n"
     "The picture's text chunk \"Renderer\" says which renderer drew it.\n";
@@ -101,7 +105,8 @@ double seconds(std::chrono::steady_clock::time_point since) {
 // tone; at supersample N the buckets are N x N finer and their toned pixels are averaged.
 void finalRender(const flameRead& read, const std::string& text, const std::string& name,
                  const std::string& source, const std::string& output, const design& defaults, double quality,
-                 int supersample, int threads, int seed, int width, int height, bool sixteen) {
+                 int supersample, int threads, int seed, int width, int height, bool sixteen,
+                 double estimate) {
     for (const std::string& note : read.notes)
         if (read.d.hasSettings)
             std::fprintf(stderr, "quorrin-render: %s: %s\n", source.c_str(), note.c_str());
@@ -137,6 +142,10 @@ void finalRender(const flameRead& read, const std::string& text, const std::stri
     double pixels = double(options.width) * options.height;
     double need = (isField ? fieldChaosMemoryBytes(options) + 24.0 * pixels : chaosMemoryBytes(options)) +
                   8.0 * pixels * 2;
+    // Foreseeing the estimate holds the second half's counts too, and at the output's pixels both halves
+    // and four candidates' two pictures (a density, a tone and a grey byte each).
+    if (!isField && estimate < 0)
+        need += 8.0 * pixels + (2 * 8 + 8 * (8 + 3 + 1)) * pixels / (supersample * supersample);
     if (need > availableMemoryBytes())
         failed("the final render at " + std::to_string(options.width) + "x" + std::to_string(options.height) +
                " on " + std::to_string(options.threads) + " threads needs " +
@@ -145,7 +154,17 @@ void finalRender(const flameRead& read, const std::string& text, const std::stri
                " MB are free; use fewer --threads, a smaller --size or less --supersample");
 
     auto start = std::chrono::steady_clock::now();
-    chaosResult result = isField ? runFieldChaosGame(field.flame, options) : runChaosGame(maps, options);
+    densityEstimator estimator; // Quorrin's grey tone's, in output pixels
+    if (estimate >= 0) estimator.radius = estimate;
+    chaosResult result;
+    if (isField)
+        result = runFieldChaosGame(field.flame, options);
+    else if (estimate >= 0)
+        result = runChaosGame(maps, options);
+    else // four rounds: the halves measured at a quarter and at half of the quality each
+        foreseeingChaosGame(
+            maps, options, supersample, exposure < 0, options.samplesPerPixel / 4,
+            [](double) { return true; }, result, estimator);
     rawBuckets raw;
     raw.design = isField ? text : flameXml(currentDesign());
     raw.width = options.width;
@@ -167,9 +186,9 @@ void finalRender(const flameRead& read, const std::string& text, const std::stri
         if (!sixteen)
             for (double& v : fine) v = std::floor(v);
     } else {
-        densityEstimator estimator;
-        estimator.radius *= supersample;
-        raw.tone = quorrinToneLine(4, exposure < 0, estimator);
+        densityEstimator spread = estimator; // over the finer buckets
+        spread.radius *= supersample;
+        raw.tone = quorrinToneLine(4, exposure < 0, spread);
         std::vector<uint8_t> bytes;
         if (!toneBuckets(raw, bytes, error)) failed(error);
         fine.assign(bytes.begin(), bytes.end());
@@ -200,7 +219,9 @@ void finalRender(const flameRead& read, const std::string& text, const std::stri
         renderer, sizeof renderer, "chaos game: %g samples a pixel, supersample %d, seed %d, %d threads%s",
         quality, supersample, seed, options.threads,
         isField ? (sixteen ? ", the field's colour and tone, 16 bits" : ", the field's colour and tone")
-                : "");
+                : (", density estimate " + std::to_string(int(estimator.radius)) +
+                   (estimate >= 0 ? " pixels" : " pixels (foreseen)"))
+                      .c_str());
     if (!writePng(output, rgb.data(), width, height, raw.design, error, nullptr, renderer, sixteen ? 16 : 8))
         failed("cannot write '" + output + "': " + error);
     std::fprintf(stderr, "quorrin-render: wrote %s (%dx%d, %s) in %.2f s\n", output.c_str(), width, height,
@@ -217,6 +238,7 @@ int main(int argc, char** argv) {
     double quality = 0;
     int supersample = 1, threads = 0, seed = 1;
     bool sixteen = false;
+    double estimate = -1; // foreseen
     for (int i = 1; i < argc; i++) {
         std::string arg = argv[i];
         auto value = [&]() -> std::string {
@@ -260,6 +282,12 @@ int main(int argc, char** argv) {
             seed = integer(value(), "--seed", 0, 2147483647);
         } else if (arg == "--16bit") {
             sixteen = true;
+        } else if (arg == "--estimate") {
+            std::string v = value();
+            char* end = nullptr;
+            estimate = std::strtod(v.c_str(), &end);
+            if (v.empty() || *end || !(estimate >= 0) || estimate > 100)
+                bad("--estimate needs a number of pixels from 0 to 100, not '" + v + "'");
         } else if (!arg.empty() && arg[0] == '-') {
             bad("unknown option '" + arg + "'");
         } else if (input.empty()) {
@@ -270,6 +298,7 @@ int main(int argc, char** argv) {
     }
     if (input.empty()) bad("no design file given");
     if (sixteen && !(quality > 0)) bad("--16bit goes with --quality (the final render)");
+    if (estimate >= 0 && !(quality > 0)) bad("--estimate goes with --quality (the final render)");
     if (output.empty()) bad("no output given: -o OUT.png");
     auto endsWith = [&](const char* e) {
         size_t n = std::strlen(e);
@@ -322,7 +351,8 @@ int main(int argc, char** argv) {
     if (quality > 0) {
         for (size_t job = 0; job < designs.size(); job++)
             finalRender(designs[job], texts[job], name, sources[job], outputs[job], defaults, quality,
-                        supersample, threads, seed, sizeGiven ? width : 0, sizeGiven ? height : 0, sixteen);
+                        supersample, threads, seed, sizeGiven ? width : 0, sizeGiven ? height : 0, sixteen,
+                        estimate);
         return 0;
     }
 
