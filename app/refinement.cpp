@@ -62,11 +62,13 @@ bool wasStill = false;
 void work(refinementRun* run, std::vector<xForm> maps, chaosOptions options, bool negative,
           const fieldFlame* flame) {
     const int width = options.width, height = options.height;
-    std::vector<uint64_t> counts(size_t(width) * height, 0), colour;
-    if (flame) colour.assign(counts.size() * 3, 0);
-    // Two independent halves, as the ground truth draws them, so that the density estimate can be the
-    // one the truth will choose: a fixed one converges to a picture smoother or noisier than the truth.
-    std::vector<uint64_t> halves[2] = {counts, counts};
+    // The counts in two independent halves, as the ground truth draws them, so that the density estimate
+    // can be the one the truth will choose: a fixed one converges to a picture smoother or noisier than
+    // the truth. The picture is toned from their sum.
+    const size_t pixels = size_t(width) * height;
+    std::vector<uint64_t> halves[2] = {std::vector<uint64_t>(pixels, 0), std::vector<uint64_t>(pixels, 0)},
+                          colour;
+    if (flame) colour.assign(pixels * 3, 0);
     double spp = 0, halfSpp[2] = {0, 0};
     uint64_t hits = 0;
     // Choosing the estimate and toning run beside the next rounds, on copies of the counts, so that the
@@ -82,17 +84,15 @@ void work(refinementRun* run, std::vector<xForm> maps, chaosOptions options, boo
     // round is longer than about a quarter of a second at the rate the last one ran (15 M samples a
     // second a thread before the first): a stopped run's thread finishes its round unseen, and holds
     // its counts and threads until then. The halves take turns, a pair of rounds of one size at a time.
-    const double pixels = double(width) * height;
     double rate = 15e6 * options.threads, chunk = 0;
     for (uint64_t round = 1; !run->stop && spp < enoughSamplesPerPixel; round++) {
         const int half = int(round % 2);
-        if (half == 1) chunk = std::min(std::clamp(spp / 2, 8.0, 64.0), rate * 0.25 / pixels);
+        if (half == 1) chunk = std::min(std::clamp(spp / 2, 8.0, 64.0), rate * 0.25 / double(pixels));
         options.seed = round;
         options.samplesPerPixel = chunk;
         chaosResult r = flame ? runFieldChaosGame(*flame, options) : runChaosGame(maps, options);
         if (r.seconds > 0 && r.samples > 0) rate = double(r.samples) / r.seconds;
-        for (size_t i = 0; i < counts.size(); i++)
-            hits += r.counts[i], counts[i] += r.counts[i], halves[half][i] += r.counts[i];
+        for (size_t i = 0; i < pixels; i++) hits += r.counts[i], halves[half][i] += r.counts[i];
         for (size_t i = 0; i < colour.size() && i < r.colour.size(); i++) colour[i] += r.colour[i];
         spp += chunk;
         halfSpp[half] += chunk;
@@ -124,7 +124,11 @@ void work(refinementRun* run, std::vector<xForm> maps, chaosOptions options, boo
         if (tone) tonedSpp = spp, lastTone = now;
         std::vector<uint64_t> a, b, c, cc;
         if (choose) a = halves[0], b = halves[1];
-        if (tone) c = counts, cc = colour;
+        if (tone) {
+            c.resize(pixels);
+            for (size_t i = 0; i < pixels; i++) c[i] = halves[0][i] + halves[1][i];
+            cc = colour;
+        }
         const double seconds = std::chrono::duration<double>(now - start).count(), each = halfSpp[0];
         side = std::async(std::launch::async, [&, choose, tone, spp, seconds, each, a = std::move(a),
                                                b = std::move(b), c = std::move(c), cc = std::move(cc)] {
@@ -188,13 +192,13 @@ void startRun(int width, int height) {
     // The field's colour and tone where the design has them and the camera looks straight down (the
     // field's views are such; a tilted camera is refined in grey).
     current->inColour = asFieldFlame(currentDesign(), current->flame);
-    // What a run holds at its peak, over the chaos game's own: its counts and their halves, the side
-    // job's copies of them, and while it chooses, four candidates' two pictures (a density, a tone and
-    // a grey byte each); in colour, the colour sums and their copy too.
+    // What a run holds at its peak, over the chaos game's own: its counts' two halves, the side job's
+    // copies of them and of their sum, and while it chooses, four candidates' two pictures (a density, a tone
+    // and a grey byte each); in colour, the colour sums and their copy too.
     const double pixels = double(width) * height;
     const double need =
         (current->inColour ? fieldChaosMemoryBytes(options) + pixels * 2 * 24 : chaosMemoryBytes(options)) +
-        pixels * (6 * 8 + 8 * (8 + 3 + 1));
+        pixels * (5 * 8 + 8 * (8 + 3 + 1));
     if (need > availableMemoryBytes()) {
         char why[160];
         std::snprintf(why, sizeof why, "it needs %.0f MB for a %dx%d window, but only %.0f MB are free",

@@ -41,6 +41,26 @@ kernel makeKernel(double radius) {
     return k;
 }
 
+// Measured over the seven presets at 2000 samples per pixel: crisp fractals (preset 3) lose more to any
+// spreading than they gain, hazy ones (2, 4, 6) need the widest.
+const densityEstimator candidates[] = {{0, 0.6}, {3, 0.6}, {6, 0.6}, {9, 0.6}};
+
+double halvesCeiling(const densityEstimator& e, const std::vector<uint64_t>& a,
+                     const std::vector<uint64_t>& b, int width, int height, double samplesEach, double gamma,
+                     bool invert) {
+    std::vector<uint8_t> pa =
+        toneDensity(estimateDensity(a, width, height, samplesEach, e), gamma, invert, 200 / samplesEach);
+    std::vector<uint8_t> pb =
+        toneDensity(estimateDensity(b, width, height, samplesEach, e), gamma, invert, 200 / samplesEach);
+    // One byte of three: the pictures are grey.
+    std::vector<uint8_t> ga(pa.size() / 3), gb(pb.size() / 3);
+    for (size_t i = 0; i < ga.size(); i++) {
+        ga[i] = pa[3 * i];
+        gb[i] = pb[3 * i];
+    }
+    return snrDb(ga.data(), gb.data(), ga.size()) + 6;
+}
+
 } // namespace
 
 std::vector<double> estimateDensity(const std::vector<uint64_t>& counts, int width, int height,
@@ -79,30 +99,6 @@ std::vector<double> estimateDensity(const std::vector<uint64_t>& counts, int wid
         }
     return density;
 }
-
-namespace {
-
-// Measured over the seven presets at 2000 samples per pixel: crisp fractals (preset 3) lose more to any
-// spreading than they gain, hazy ones (2, 4, 6) need the widest.
-const densityEstimator candidates[] = {{0, 0.6}, {3, 0.6}, {6, 0.6}, {9, 0.6}};
-
-double halvesCeiling(const densityEstimator& e, const std::vector<uint64_t>& a,
-                     const std::vector<uint64_t>& b, int width, int height, double samplesEach, double gamma,
-                     bool invert) {
-    std::vector<uint8_t> pa =
-        toneDensity(estimateDensity(a, width, height, samplesEach, e), gamma, invert, 200 / samplesEach);
-    std::vector<uint8_t> pb =
-        toneDensity(estimateDensity(b, width, height, samplesEach, e), gamma, invert, 200 / samplesEach);
-    // One byte of three: the pictures are grey.
-    std::vector<uint8_t> ga(pa.size() / 3), gb(pb.size() / 3);
-    for (size_t i = 0; i < ga.size(); i++) {
-        ga[i] = pa[3 * i];
-        gb[i] = pb[3 * i];
-    }
-    return snrDb(ga.data(), gb.data(), ga.size()) + 6;
-}
-
-} // namespace
 
 estimatorChoice chooseEstimator(const std::vector<uint64_t>& a, const std::vector<uint64_t>& b, int width,
                                 int height, double samplesEach, double gamma, bool invert) {

@@ -5,7 +5,7 @@ bool foreseeingChaosGame(const std::vector<xForm>& maps, chaosOptions options, i
                          double roundSamplesPerPixel, const std::function<bool(double)>& goOn,
                          chaosResult& result, densityEstimator& estimator) {
     const int width = options.width / n, height = options.height / n;
-    auto output = [&](const std::vector<uint64_t>& fine) {
+    auto output = [&](const std::vector<uint64_t>& fine) { // N x N buckets summed
         std::vector<uint64_t> counts(size_t(width) * height, 0);
         for (int y = 0; y < options.height; y++)
             for (int x = 0; x < options.width; x++)
@@ -35,11 +35,13 @@ bool foreseeingChaosGame(const std::vector<xForm>& maps, chaosOptions options, i
             h.seconds += r.seconds;
         }
         done += chunk;
-        const bool halfWay = earlier.db.empty() && latest.db.empty() && done >= total / 2;
-        if (round % 2 == 1 && (halfWay || done >= total)) {
+        if (round % 2 == 1 && ((latest.db.empty() && done >= total / 2) || done >= total)) {
             earlier = latest;
-            latest = measureHalves(output(halves[0].counts), output(halves[1].counts), width, height,
-                                   done / 2 * n * n, 4, negative);
+            const double each = done / 2 * n * n;
+            latest = n == 1
+                         ? measureHalves(halves[0].counts, halves[1].counts, width, height, each, 4, negative)
+                         : measureHalves(output(halves[0].counts), output(halves[1].counts), width, height,
+                                         each, 4, negative);
         }
     }
     estimator = foreseenEstimator(latest, earlier);
