@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <mutex>
 #include <thread>
 #include <sched.h>
 #include <unistd.h>
@@ -102,7 +101,7 @@ double availableMemoryBytes() {
 
 double chaosMemoryBytes(const chaosOptions& o) {
     return double(o.width) * (o.inTexture ? o.width : o.height) *
-           (sizeof(uint64_t) + sizeof(uint32_t) * std::max(1, o.threads) + 3);
+           (sizeof(uint64_t) + sizeof(uint16_t) * std::max(1, o.threads) + 3);
 }
 
 std::vector<float> mapChoices(const std::vector<xForm>& maps) {
@@ -125,23 +124,32 @@ chaosResult runChaosGame(const std::vector<xForm>& maps, const chaosOptions& opt
     const std::vector<float> cumulative = mapChoices(maps);
     if (cumulative.empty()) return result;
 
-    std::mutex merge;
+    // The design's maps as plain records, so that the hot loop calls no more than the variation: a
+    // linear map (most of the presets') is drawn inline, as xForm::apply computes it.
+    struct plainMap {
+        float xx, xy, yx, yy, ox, oy, wvar;
+        const variation* v; // nullptr: a field's map, drawn by xForm::apply
+        bool linear;
+        const xForm* map;
+    };
+    std::vector<plainMap> plain;
+    for (const xForm& m : maps) {
+        const variation* v = m.isFieldMap() ? nullptr : &m.selected();
+        plain.push_back({m.X.x, m.X.y, m.Y.x, m.Y.y, m.O.x, m.O.y, m.wvar, v, v == variationTable[0], &m});
+    }
+    const bool inTexture = options.inTexture, throughCamera = options.throughCamera;
+
     std::atomic<uint64_t> done{0};
     auto chain = [&](int index, uint64_t samples) {
         generator rng(options.seed * 0x100000001b3ull + uint64_t(index));
         fieldRandom draws(options.seed * 0x9e3779b97f4a7c15ull + uint64_t(index)); // the field's variations
-        // 32-bit counts keep the hot loop's table small; they are added to the shared 64-bit ones
-        // before any could overflow.
-        std::vector<uint32_t> counts(size_t(width) * height, 0);
-        auto flush = [&] {
-            std::lock_guard<std::mutex> lock(merge);
-            for (size_t i = 0; i < counts.size(); i++) result.counts[i] += counts[i];
-            std::fill(counts.begin(), counts.end(), 0);
-        };
+        // 16-bit counts keep the hot loop's table small: with a thread's table in the shared cache for
+        // each of 14 threads, 32-bit ones (3.2 MB at 1000 x 800) outgrew it. A count that wraps adds
+        // its 65536 to the shared 64-bit one, which is rare enough to be atomic.
+        std::vector<uint16_t> counts(size_t(width) * height, 0);
         const double scale = height / 4.0, cx = width * 0.5, cy = height * 0.5;
-        vec2 p;
+        vec2 p; // kept in registers: nothing takes its address in the loop
         int skip = 0;
-        uint64_t sinceFlush = 0;
         for (uint64_t left = samples; left > 0;) {
             uint64_t n = std::min(left, chunk);
             for (uint64_t k = 0; k < n;) {
@@ -149,7 +157,16 @@ chaosResult runChaosGame(const std::vector<xForm>& maps, const chaosOptions& opt
                     p = {2 * rng.uniform() - 1, 2 * rng.uniform() - 1};
                     skip = skippedPoints + 1; // the next skippedPoints images are dropped
                 }
-                p = maps[chosenMap(cumulative, rng.uniform())].apply(p, draws);
+                const plainMap& m = plain[chosenMap(cumulative, rng.uniform())];
+                if (m.v) {
+                    vec2 t = {float(double(p.x) * m.xx + double(p.y) * m.yx + m.ox),
+                              float(double(p.x) * m.xy + double(p.y) * m.yy + m.oy)};
+                    if (!m.linear) t = m.v->apply(t);
+                    p = {m.wvar * t.x, m.wvar * t.y};
+                } else {
+                    const vec2 q = p;
+                    p = m.map->apply(q, draws);
+                }
                 if (!std::isfinite(p.x) || !std::isfinite(p.y)) {
                     skip = 0;
                     k++; // a lost sample: maps that only ever give non-finite points must still end
@@ -161,11 +178,12 @@ chaosResult runChaosGame(const std::vector<xForm>& maps, const chaosOptions& opt
                 }
                 skip = 1;
                 k++;
+                // Truncation is the floor for the coordinates the range tests keep.
                 double x, y;
-                if (options.inTexture) { // the squeeze reaches the rim only at infinity: clamp
+                if (inTexture) { // the squeeze reaches the rim only at infinity: clamp
                     x = std::min(std::floor(textureFromPlane(p.x, texparams.x) * width), width - 1.0);
                     y = std::min(std::floor(textureFromPlane(p.y, texparams.y) * width), width - 1.0);
-                } else if (options.throughCamera) {
+                } else if (throughCamera) {
                     int column, row;
                     if (!cameraPixel(p, options.cameraPosition, options.cameraView, width, height, column,
                                      row))
@@ -173,19 +191,19 @@ chaosResult runChaosGame(const std::vector<xForm>& maps, const chaosOptions& opt
                     x = column;
                     y = row;
                 } else {
-                    x = std::floor(p.x * scale + cx);
-                    y = std::floor(p.y * scale + cy);
+                    x = p.x * scale + cx;
+                    y = p.y * scale + cy;
                 }
-                if (x >= 0 && x < width && y >= 0 && y < height) counts[size_t(y) * width + size_t(x)]++;
+                if (x >= 0 && x < width && y >= 0 && y < height) {
+                    size_t i = size_t(y) * width + size_t(x);
+                    if (++counts[i] == 0) __atomic_fetch_add(&result.counts[i], 65536, __ATOMIC_RELAXED);
+                }
             }
             left -= n;
             done += n;
-            if ((sinceFlush += n) > 0xF0000000ull) {
-                flush();
-                sinceFlush = 0;
-            }
         }
-        flush();
+        for (size_t i = 0; i < counts.size(); i++)
+            if (counts[i]) __atomic_fetch_add(&result.counts[i], counts[i], __ATOMIC_RELAXED);
     };
 
     result.seconds = runChains(threads, result.samples, options, done, chain);

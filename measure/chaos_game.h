@@ -67,10 +67,11 @@ double availableMemoryBytes();
 // How an orbit chooses its next map: with probability proportional to its weight (a weight below 0
 // counts as 0). The cumulative shares, the last exactly 1; empty when no map has weight.
 std::vector<float> mapChoices(const std::vector<xForm>& maps);
-// The map that a uniform u in [0, 1) chooses.
+// The map that a uniform u in [0, 1) chooses: the first whose share passes u. Counted without a
+// branch on u, which a random choice would mispredict about once a sample.
 inline size_t chosenMap(const std::vector<float>& choices, float u) {
     size_t m = 0;
-    while (choices[m] <= u) m++;
+    for (size_t j = 0; j + 1 < choices.size(); j++) m += choices[j] <= u;
     return m;
 }
 
