@@ -140,13 +140,16 @@ chaosResult runChaosGame(const std::vector<xForm>& maps, const chaosOptions& opt
     const bool inTexture = options.inTexture, throughCamera = options.throughCamera;
 
     std::atomic<uint64_t> done{0};
+    // Each thread's counts, added up once all are done.
+    std::vector<std::vector<uint16_t>> tables(static_cast<size_t>(threads));
     auto chain = [&](int index, uint64_t samples) {
         generator rng(options.seed * 0x100000001b3ull + uint64_t(index));
         fieldRandom draws(options.seed * 0x9e3779b97f4a7c15ull + uint64_t(index)); // the field's variations
         // 16-bit counts keep the hot loop's table small: with a thread's table in the shared cache for
         // each of 14 threads, 32-bit ones (3.2 MB at 1000 x 800) outgrew it. A count that wraps adds
         // its 65536 to the shared 64-bit one, which is rare enough to be atomic.
-        std::vector<uint16_t> counts(size_t(width) * height, 0);
+        std::vector<uint16_t>& counts = tables[size_t(index)];
+        counts.assign(size_t(width) * height, 0);
         const double scale = height / 4.0, cx = width * 0.5, cy = height * 0.5;
         vec2 p; // kept in registers: nothing takes its address in the loop
         int skip = 0;
@@ -202,11 +205,21 @@ chaosResult runChaosGame(const std::vector<xForm>& maps, const chaosOptions& opt
             left -= n;
             done += n;
         }
-        for (size_t i = 0; i < counts.size(); i++)
-            if (counts[i]) __atomic_fetch_add(&result.counts[i], counts[i], __ATOMIC_RELAXED);
     };
-
     result.seconds = runChains(threads, result.samples, options, done, chain);
+
+    // Added up a slice of pixels a thread, so that no two threads write the same pixels and the short
+    // rounds of the window's refinement (8 samples a pixel) do not wait on one thread adding them all.
+    auto start = std::chrono::steady_clock::now();
+    std::vector<std::thread> adders;
+    const size_t pixels = result.counts.size(), slice = (pixels + size_t(threads) - 1) / size_t(threads);
+    for (size_t from = 0; from < pixels; from += slice)
+        adders.emplace_back([&, from] {
+            for (const std::vector<uint16_t>& table : tables)
+                for (size_t i = from; i < std::min(pixels, from + slice); i++) result.counts[i] += table[i];
+        });
+    for (std::thread& a : adders) a.join();
+    result.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return result;
 }
 
