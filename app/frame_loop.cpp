@@ -19,6 +19,7 @@
 #include "render/forward_pass.h"
 #include "render/render_ifs.h"
 #include "render/render_target.h"
+#include "render/view_level.h"
 #include "shaders/program.h"
 #include <GL/glew.h>
 #include <GL/freeglut.h>
@@ -124,6 +125,37 @@ static shownPicture iterateIfChanged(bool wholeRun) {
     if (windowRun.done) return {windowRun.result, true};
     if (lastIntact && lastConserving == bool(conserveMass)) return {lastTexture, false};
     return {iterationPreview(windowRun), false};
+}
+
+static std::string viewNote;
+
+const std::string& viewLevelNote() { return viewNote; }
+
+// The view level of the shown picture, drawn again only when the picture, the camera, the window's
+// size or the view level's settings change: a camera move re-runs the view passes alone. 0 when the
+// design is one it cannot draw.
+static GLuint viewLevelOf(GLuint whole, int width, int height) {
+    static GLuint last = 0;
+    static unsigned lastRender = 0;
+    static vec3 lastPosition;
+    static orientation lastView;
+    static int lastSize[4] = {0, 0, 0, 0};
+    auto same = [](const vec3& a, const vec3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; };
+    const int size[4] = {width, height, viewLevel, viewLevelPasses};
+    if (last && lastRender == renderCount && same(lastPosition, cameraPos) &&
+        same(lastView.X, viewOrient.X) && same(lastView.Y, viewOrient.Y) && same(lastView.Z, viewOrient.Z) &&
+        std::equal(size, size + 4, lastSize))
+        return last;
+    viewNote = viewLevelRefusal();
+    viewLevelResult r = renderViewLevel(whole, width, height);
+    if (r.guarded)
+        viewNote = "the view level's passes grew the mass (a map expands): the plane's texture shown";
+    last = r.texture;
+    lastRender = renderCount;
+    lastPosition = cameraPos;
+    lastView = viewOrient;
+    std::copy(size, size + 4, lastSize);
+    return last;
 }
 
 std::string iterationProgress() {
@@ -372,8 +404,11 @@ static void drawFrame() {
     // check comes right before it.
     if (!clampToDrawable(width, height) && windowDrawable()) {
         // The picture measured is the picture shown: at the reference's size it is copied, not drawn again.
+        GLuint viewed = !refined && viewLevel && shown.complete ? viewLevelOf(T, width, height) : 0;
         if (refined) {
             drawRefined(refined, width, height);
+        } else if (viewed) {
+            drawViewLevel(T, viewed, width, height);
         } else if (measured && width == referenceWidth() && height == referenceHeight()) {
             glBindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, outputFramebuffer);
             glBlitFramebufferEXT(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);

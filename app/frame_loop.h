@@ -15,6 +15,8 @@ extern double iterationSlice;
 // pass 20/31, 1.2 s"); empty when the picture is complete. The panel shows it in place of what is on
 // screen.
 std::string iterationProgress();
+// Why the view level (when it is on) shows the plane's texture instead: "" when it draws.
+const std::string& viewLevelNote();
 
 // What a frame does when the driver cannot build the design's GLSL: the window says so on the panel and
 // the console and goes back to the last design whose iteration completed; with none it ends (status 1).

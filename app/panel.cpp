@@ -9,6 +9,7 @@
 #include "app/tuning_run.h"
 #include "app/undo.h"
 #include "app/settings.h"
+#include "render/view_level.h"
 #include "app/window.h"
 #include "ifs/design.h"
 #include "ifs/field_palette.h"
@@ -339,6 +340,13 @@ static void drawControls() {
         ImGui::SameLine();
         if (ImGui::Button("Redo (Ctrl+Y)")) redoEdit();
         checkbox("Refine when still", refineWhenStill);
+        // Off unless chosen: on the presets it is not plainly the better picture (bench/view_level.sh).
+        ImGui::TextUnformatted("View level:");
+        for (int f = 0; f <= 2; f++) {
+            ImGui::SameLine();
+            if (ImGui::RadioButton(f == 0 ? "off" : f == 1 ? "1x" : "2x", &viewLevel, f)) glutPostRedisplay();
+        }
+        if (viewLevel && !viewLevelNote().empty()) ImGui::TextUnformatted(viewLevelNote().c_str());
         // What is on screen, on one line that never wraps, so that no row below it moves.
         std::string drawing = iterationProgress();
         ImGui::TextUnformatted((drawing.empty() ? refinementStatus() : drawing).c_str());

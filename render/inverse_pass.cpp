@@ -61,32 +61,37 @@ static bool sameStructure(const std::vector<xForm>& a, const std::vector<xForm>&
     });
 }
 
-std::string inverseFragmentText(const std::vector<xForm>& maps) {
+std::string inverseFragmentText(const std::vector<xForm>& maps, const inverseSampling& sampling) {
     std::string declarations, sums;
     for (const xForm& m : maps) {
         if (!m.hasInverse()) continue;
         const std::string& n = m.name;
-        declarations +=
-            "/*------------------- w" + n + " -----------------*/\nuniform vec4 color" + n + ";\nvec4 g" + n +
-            "(vec2 p) {\n\treturn exp2(texture2D(tex,TXfmPL(p))*20.0)-1.0;\n}\n" + m.getInverseCode();
+        declarations += "/*------------------- w" + n + " -----------------*/\nuniform vec4 color" + n +
+                        ";\nvec4 g" + n + "(vec2 p) {\n" + sampling.sampleBody + "}\n" + m.getInverseCode();
         sums += "\tsum+=color" + n + "*nonlinear_inverse" + n + "(p);\n";
     }
-    return "varying vec2 destcoords;\nuniform vec4 map_bias;\nuniform sampler2D tex;\n" + glslPrelude + "\n" +
-           declarations +
+    return "varying vec2 destcoords;\nuniform vec4 map_bias;\nuniform sampler2D tex;\n" + sampling.head +
+           glslPrelude + "\n" + sampling.functions + declarations +
            "/* Combined inverse-sampling function */\nvec4 sum_inverses(vec2 p) {\n\tvec4 "
            "sum=map_bias;\n" +
-           sums + "\n\treturn log2(sum+1.0)*(1.0/20.0);\n}\n" +
-           "void main(void) { gl_FragColor = sum_inverses(PLfmTX(destcoords)); }";
+           sums + "\n\treturn log2(sum+1.0)*(1.0/20.0);\n}\n" + sampling.main;
 }
+
+std::string inverseFragmentText(const std::vector<xForm>& maps) {
+    return inverseFragmentText(maps,
+                               {"", "", "\treturn exp2(texture2D(tex,TXfmPL(p))*20.0)-1.0;\n",
+                                "void main(void) { gl_FragColor = sum_inverses(PLfmTX(destcoords)); }"});
+}
+
+const char* const inverseVertexText =
+    "varying vec2 destcoords; void main(void) { destcoords = vec2(gl_Vertex); gl_Position = "
+    "gl_ProjectionMatrix * gl_ModelViewMatrix * gl_Vertex; }";
 
 static GLhandleARB buildInverseProgram() {
     std::string fragment = inverseFragmentText(xFormList);
     std::string printed =
         printShaderCode("per-pixel inverse", forDensityStorage(fragment, densityText::inversePass));
-    return buildProgram(
-        "varying vec2 destcoords; void main(void) { destcoords = vec2(gl_Vertex); gl_Position = "
-        "gl_ProjectionMatrix * gl_ModelViewMatrix * gl_Vertex; }",
-        printed.c_str());
+    return buildProgram(inverseVertexText, printed.c_str());
 }
 
 void renderInverseMaps() {

@@ -9,6 +9,16 @@ void renderInverseMaps();
 // The fragment shader that sums the inverses of the maps that have one, as written for the classic
 // iteration.
 std::string inverseFragmentText(const std::vector<xForm>& maps);
+// Its vertex shader: the unit square's points, the target's texture coordinates, as destcoords.
+extern const char* const inverseVertexText;
+
+// The same sum over another domain or source: declarations after the shader's own (head), functions
+// after the prelude, the body of each map's sampler g (which reads the density at plane point p) and
+// main, which calls sum_inverses.
+struct inverseSampling {
+    std::string head, functions, sampleBody, main;
+};
+std::string inverseFragmentText(const std::vector<xForm>& maps, const inverseSampling& sampling);
 
 // The RGBA weight of the map at position i of xFormList: a tint per position, scaled by |exposure| and
 // the map's weight; negative exposure rotates the tints. In the plotting pass also by its visibility.
