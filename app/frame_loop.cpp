@@ -127,6 +127,12 @@ static shownPicture iterateIfChanged(bool wholeRun) {
     return {iterationPreview(windowRun), false};
 }
 
+// Whether the camera stands exactly where it stood.
+static bool samePose(const vec3& p, const orientation& o, const vec3& q, const orientation& r) {
+    auto same = [](const vec3& a, const vec3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; };
+    return same(p, q) && same(o.X, r.X) && same(o.Y, r.Y) && same(o.Z, r.Z);
+}
+
 static std::string viewNote;
 
 const std::string& viewLevelNote() { return viewNote; }
@@ -140,10 +146,8 @@ static GLuint viewLevelOf(GLuint whole, int width, int height) {
     static vec3 lastPosition;
     static orientation lastView;
     static int lastSize[4] = {0, 0, 0, 0};
-    auto same = [](const vec3& a, const vec3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; };
     const int size[4] = {width, height, viewLevel, viewLevelPasses};
-    if (last && lastRender == renderCount && same(lastPosition, cameraPos) &&
-        same(lastView.X, viewOrient.X) && same(lastView.Y, viewOrient.Y) && same(lastView.Z, viewOrient.Z) &&
+    if (last && lastRender == renderCount && samePose(lastPosition, lastView, cameraPos, viewOrient) &&
         std::equal(size, size + 4, lastSize))
         return last;
     viewNote = viewLevelRefusal();
@@ -248,12 +252,10 @@ static bool viewIsStill(int width, int height) {
     static design last;
     static int lastWidth = 0, lastHeight = 0;
     design now = currentDesign();
-    auto same = [](const vec3& a, const vec3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; };
     bool still = sameIteration(now, last) && sameSettings(now.settings, last.settings, false) &&
-                 same(now.camera.position, last.camera.position) &&
-                 same(now.camera.view.X, last.camera.view.X) && same(now.camera.view.Y, last.camera.view.Y) &&
-                 same(now.camera.view.Z, last.camera.view.Z) && width == lastWidth && height == lastHeight &&
-                 keysDown == 0 && buttonsDown == 0 && !tuningState().running && !animate;
+                 samePose(now.camera.position, now.camera.view, last.camera.position, last.camera.view) &&
+                 width == lastWidth && height == lastHeight && keysDown == 0 && buttonsDown == 0 &&
+                 !tuningState().running && !animate;
     last = std::move(now);
     lastWidth = width;
     lastHeight = height;

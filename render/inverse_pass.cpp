@@ -55,7 +55,7 @@ vec4 mapColor(int i) {
 }
 
 // The program sums the maps that have an inverse, so a map that gains or loses one changes its text.
-static bool sameStructure(const std::vector<xForm>& a, const std::vector<xForm>& b) {
+bool sameInverseText(const std::vector<xForm>& a, const std::vector<xForm>& b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const xForm& p, const xForm& q) {
         return sameShaderText(p, q) && p.hasInverse() == q.hasInverse();
     });
@@ -94,19 +94,9 @@ static GLhandleARB buildInverseProgram() {
     return buildProgram(inverseVertexText, printed.c_str());
 }
 
-void renderInverseMaps() {
-    if (!cachedProgram || !sameStructure(xFormList, cachedList) || cachedStorage != conserveMass) {
-        GLhandleARB built = buildInverseProgram(); // a failed build leaves the cache as it was
-        if (cachedProgram) glDeleteObjectARB(cachedProgram);
-        cachedProgram = built;
-        cachedList = xFormList;
-        cachedStorage = conserveMass;
-    }
-    GLhandleARB program = cachedProgram;
-    glUseProgramObjectARB(program);
+void uploadInverseUniforms(GLhandleARB program) {
     glUniform1iARB(glGetUniformLocationARB(program, "tex"), 0);
     uploadTexparams(program);
-    uploadSourceTexels(program);
     const float mapBias[4] = {bias, bias, bias, 0.0f};
     glUniform4fvARB(glGetUniformLocationARB(program, "map_bias"), 1, mapBias);
     for (size_t i = 0; i < xFormList.size(); i++) {
@@ -116,6 +106,20 @@ void renderInverseMaps() {
         vec4 color = mapColor(int(i));
         glUniform4fvARB(glGetUniformLocationARB(program, ("color" + m.name).c_str()), 1, &color.x);
     }
+}
+
+void renderInverseMaps() {
+    if (!cachedProgram || !sameInverseText(xFormList, cachedList) || cachedStorage != conserveMass) {
+        GLhandleARB built = buildInverseProgram(); // a failed build leaves the cache as it was
+        if (cachedProgram) glDeleteObjectARB(cachedProgram);
+        cachedProgram = built;
+        cachedList = xFormList;
+        cachedStorage = conserveMass;
+    }
+    GLhandleARB program = cachedProgram;
+    glUseProgramObjectARB(program);
+    uploadInverseUniforms(program);
+    uploadSourceTexels(program);
     drawTexturedRect(mat4(1.0f), {0, 0, 0.5f}, {1, 1, 0.5f});
     glUseProgramObjectARB(0);
 }

@@ -20,6 +20,14 @@ struct inverseSampling {
 };
 std::string inverseFragmentText(const std::vector<xForm>& maps, const inverseSampling& sampling);
 
+// Whether two lists give the same inverse text: the program sums the maps that have an inverse, so a
+// map that gains or loses one changes it.
+bool sameInverseText(const std::vector<xForm>& a, const std::vector<xForm>& b);
+
+// The uniforms of such a program (bound) for xFormList as it is: the source texture on unit 0, the
+// texture frame, the bias, each inverted map's array and colour.
+void uploadInverseUniforms(GLhandleARB program);
+
 // The RGBA weight of the map at position i of xFormList: a tint per position, scaled by |exposure| and
 // the map's weight; negative exposure rotates the tints. In the plotting pass also by its visibility.
 vec4 mapColor(int i);

@@ -137,9 +137,7 @@ viewLevelResult renderViewLevel(GLuint whole, int width, int height) {
     defineTextures(width * f, height * f);
     if (!resampleProgram) resampleProgram = buildProgram(inverseVertexText, resampleText().c_str());
     if (!scaleProgram) scaleProgram = buildProgram(inverseVertexText, scaleText);
-    if (!passProgram || passMaps.size() != xFormList.size() ||
-        !std::equal(passMaps.begin(), passMaps.end(), xFormList.begin(),
-                    [](const xForm& a, const xForm& b) { return sameShaderText(a, b); })) {
+    if (!passProgram || !sameInverseText(xFormList, passMaps)) {
         GLhandleARB built = buildProgram(inverseVertexText, passText(xFormList).c_str());
         if (passProgram) glDeleteObjectARB(passProgram);
         passProgram = built;
@@ -173,22 +171,12 @@ viewLevelResult renderViewLevel(GLuint whole, int width, int height) {
     };
     resample();
     const double before = densitySum(textures[0]);
-    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, framebuffer);
     bindWhole();
 
     glUseProgramObjectARB(passProgram);
-    glUniform1iARB(glGetUniformLocationARB(passProgram, "tex"), 0);
+    uploadInverseUniforms(passProgram);
     glUniform1iARB(glGetUniformLocationARB(passProgram, "viewTex"), 1);
-    uploadTexparams(passProgram);
     uploadCamera(passProgram, width, height);
-    const float mapBias[4] = {bias, bias, bias, 0.0f};
-    glUniform4fvARB(glGetUniformLocationARB(passProgram, "map_bias"), 1, mapBias);
-    for (size_t i = 0; i < xFormList.size(); i++) {
-        xFormList[i].setUniforms(passProgram);
-        vec4 color = mapColor(int(i));
-        glUniform4fvARB(glGetUniformLocationARB(passProgram, ("color" + xFormList[i].name).c_str()), 1,
-                        &color.x);
-    }
     int source = 0;
     for (int k = 0; k < viewLevelPasses; k++, source = 1 - source) {
         glActiveTextureARB(GL_TEXTURE1_ARB);
@@ -201,7 +189,6 @@ viewLevelResult renderViewLevel(GLuint whole, int width, int height) {
     glActiveTextureARB(GL_TEXTURE0_ARB);
     const double after = densitySum(textures[source]);
     if (std::isfinite(after) && after > 0 && after <= 2 * before) {
-        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, framebuffer);
         glUseProgramObjectARB(scaleProgram);
         glUniform1iARB(glGetUniformLocationARB(scaleProgram, "viewTex"), 1);
         glUniform1fARB(glGetUniformLocationARB(scaleProgram, "scale"), float(before / after));
@@ -211,7 +198,6 @@ viewLevelResult renderViewLevel(GLuint whole, int width, int height) {
         drawInto(textures[1 - source]);
         result.texture = textures[1 - source];
     } else {
-        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, framebuffer);
         resample();
         result.texture = textures[0];
         result.guarded = true;
