@@ -33,7 +33,7 @@ namespace {
 constexpr double shownFromSamplesPerPixel = 32;
 // A run stops sharpening here: the ground truth's own count.
 constexpr double enoughSamplesPerPixel = groundTruthSamplesPerPixel;
-constexpr double stillSeconds = 0.5;
+constexpr double stillSeconds = 0.2;
 
 struct refinementRun {
     std::atomic<bool> stop{false};
@@ -187,8 +187,11 @@ void startRun(int width, int height) {
     chaosOptions options;
     options.width = width;
     options.height = height;
-    options.threads = std::max(1, allowedCores() - 1); // one core for the window
-    viewThrough(options, cameraPos, viewOrient);       // the start-up view bins as the reference does
+    // Every core, sampling at a lowered priority: the frame loop needs a core only while it draws, and
+    // gets one at once (on 2 cores, keeping one free for it halved the rate of a still window).
+    options.threads = allowedCores();
+    options.lowPriority = true;
+    viewThrough(options, cameraPos, viewOrient); // the start-up view bins as the reference does
     // The field's colour and tone where the design has them and the camera looks straight down (the
     // field's views are such; a tilted camera is refined in grey).
     current->inColour = asFieldFlame(currentDesign(), current->flame);

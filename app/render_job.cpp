@@ -140,7 +140,8 @@ bool startRenderJob(const renderRequest& request, std::string& message) {
     chaosOptions options;
     options.width = request.width;
     options.height = request.height;
-    options.threads = std::max(1, allowedCores() - 1); // one core for the window
+    options.threads = allowedCores(); // sampling at a lowered priority, so the window keeps its core
+    options.lowPriority = true;
     viewThrough(options, cameraPos, viewOrient);
     fieldFlame flame;
     const bool inColour = asFieldFlame(d, flame);

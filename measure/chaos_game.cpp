@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <thread>
 #include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -228,7 +230,12 @@ double runChains(int threads, uint64_t samples, const chaosOptions& options,
     auto start = std::chrono::steady_clock::now();
     std::vector<std::thread> workers;
     for (int t = 0; t < threads; t++)
-        workers.emplace_back(chain, t, samples / threads + (uint64_t(t) < samples % threads));
+        workers.emplace_back([&, t] {
+            // On Linux the nice value belongs to a thread. Lowering it needs no privilege; a failure
+            // leaves it as it was.
+            if (options.lowPriority) setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), 10);
+            chain(t, samples / threads + (uint64_t(t) < samples % threads));
+        });
     if (options.progress) {
         const double before = double(options.progressBefore),
                      all = before + double(samples) + double(options.progressAfter);

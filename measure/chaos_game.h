@@ -15,6 +15,9 @@ struct chaosOptions {
     int threads = 1;
     uint64_t seed = 1;
     bool progress = false; // a live line on standard error
+    // The sampling threads at a lowered priority (nice 10), for work beside a window whose own threads
+    // must get a core the moment they need one.
+    bool lowPriority = false;
     // One job drawn as several runs shows one line: the samples its runs drew before this one and will
     // draw after it count in the percentage and the time left.
     uint64_t progressBefore = 0, progressAfter = 0;

@@ -2,6 +2,7 @@
 #include "measure/chaos_game.h"
 #include "measure/reference.h"
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <iterator>
 #include <map>
@@ -68,35 +69,61 @@ std::vector<double> estimateDensity(const std::vector<uint64_t>& counts, int wid
     const double scale = 200 / samplesPerPixel;
     std::vector<double> density(counts.begin(), counts.end());
     if (!(estimator.radius > 0)) return density;
-    std::fill(density.begin(), density.end(), 0.0);
-    std::map<int, kernel> kernels; // by radius in steps
-    for (int y = 0; y < height; y++)
-        for (int x = 0; x < width; x++) {
-            uint64_t c = counts[size_t(y) * width + x];
-            if (!c) continue;
-            double radius =
-                std::min(maxRadius, estimator.radius / std::pow(scale * double(c), estimator.curve));
-            int step = int(std::lround(radius * steps));
-            if (step <= steps) { // up to a pixel: the hits stay where they are
-                density[size_t(y) * width + x] += double(c);
-                continue;
-            }
-            auto found = kernels.find(step);
-            if (found == kernels.end()) found = kernels.emplace(step, makeKernel(double(step) / steps)).first;
-            const kernel& k = found->second;
-            const int side = 2 * k.reach + 1;
-            // Weight that falls outside the picture is lost, as the hits beyond its edge are.
-            for (int j = -k.reach; j <= k.reach; j++) {
-                int yy = y + j;
-                if (yy < 0 || yy >= height) continue;
-                for (int i = -k.reach; i <= k.reach; i++) {
-                    int xx = x + i;
-                    if (xx < 0 || xx >= width) continue;
-                    density[size_t(yy) * width + xx] +=
-                        double(c) * k.weights[size_t(j + k.reach) * side + i + k.reach];
+    // A band of source rows a thread, each spreading its hits into rows of its own (the band's and the
+    // widest disc's reach either side), added up in band order: the same sums on every machine. A thin
+    // haze at a few hundred samples a pixel spreads most pixels over hundreds of neighbours, and the
+    // window's refinement waits for this before it shows a picture. At most 32 bands, so that their
+    // margins add little to a large picture's memory.
+    const int bandRows = std::max(64, (height + 31) / 32), margin = int(maxRadius);
+    const int bandCount = (height + bandRows - 1) / bandRows;
+    std::vector<std::vector<double>> bands(size_t(std::max(bandCount, 0)));
+    auto spreadBand = [&](int band) {
+        const int y0 = band * bandRows, y1 = std::min(height, y0 + bandRows), top = std::max(0, y0 - margin),
+                  bottom = std::min(height, y1 + margin);
+        std::vector<double>& out = bands[size_t(band)];
+        out.assign(size_t(bottom - top) * width, 0.0);
+        std::map<int, kernel> kernels; // by radius in steps
+        for (int y = y0; y < y1; y++)
+            for (int x = 0; x < width; x++) {
+                uint64_t c = counts[size_t(y) * width + x];
+                if (!c) continue;
+                double radius =
+                    std::min(maxRadius, estimator.radius / std::pow(scale * double(c), estimator.curve));
+                int step = int(std::lround(radius * steps));
+                if (step <= steps) { // up to a pixel: the hits stay where they are
+                    out[size_t(y - top) * width + x] += double(c);
+                    continue;
+                }
+                auto found = kernels.find(step);
+                if (found == kernels.end())
+                    found = kernels.emplace(step, makeKernel(double(step) / steps)).first;
+                const kernel& k = found->second;
+                const int side = 2 * k.reach + 1;
+                // Weight that falls outside the picture is lost, as the hits beyond its edge are.
+                for (int j = -k.reach; j <= k.reach; j++) {
+                    int yy = y + j;
+                    if (yy < 0 || yy >= height) continue;
+                    double* row = &out[size_t(yy - top) * width];
+                    const double* w = &k.weights[size_t(j + k.reach) * side + k.reach];
+                    for (int i = std::max(-k.reach, -x); i <= std::min(k.reach, width - 1 - x); i++)
+                        row[x + i] += double(c) * w[i];
                 }
             }
-        }
+    };
+    std::atomic<int> next{0};
+    std::vector<std::thread> workers;
+    const int threads = std::min(bandCount, allowedCores());
+    for (int t = 0; t < threads; t++)
+        workers.emplace_back([&] {
+            for (int band; (band = next++) < bandCount;) spreadBand(band);
+        });
+    for (std::thread& w : workers) w.join();
+    std::fill(density.begin(), density.end(), 0.0);
+    for (int band = 0; band < bandCount; band++) {
+        const size_t top = size_t(std::max(0, band * bandRows - margin)) * width;
+        const std::vector<double>& b = bands[size_t(band)];
+        for (size_t i = 0; i < b.size(); i++) density[top + i] += b[i];
+    }
     return density;
 }
 
@@ -131,6 +158,9 @@ densityEstimator foreseenEstimator(const halvesCeilings& now, const halvesCeilin
     for (size_t i = 0; i < now.db.size(); i++) {
         double rate =
             grown ? (now.db[i] - before.db[i]) / std::log2(now.samplesEach / before.samplesEach) : 3;
+        // Halves that differ mostly by noise grow towards its 3 dB a doubling as their counts grow
+        // (preset 0's radius 3: 2.3, 2.6, then 3.4 dB), so a rate of 2 or more is taken as that.
+        if (rate >= 2) rate = 3;
         if (now.db[i] + std::clamp(rate, 0.0, 3.0) * std::max(doublings, 0.0) >= wantedNoiseCeilingDb)
             return candidates[i];
     }

@@ -49,5 +49,6 @@ halvesCeilings measureHalves(const std::vector<uint64_t>& a, const std::vector<u
 // The estimate a ground truth of the same design would choose, foreseen from a run of fewer samples:
 // each candidate's ceiling now, grown to the truth's halves at the rate it grew from `before` (halves
 // of fewer samples; without them, 3 dB a doubling), at most 3 dB a doubling (halving the noise's power)
-// and at least 0. So a run converges to the truth's picture rather than to a smoother or noisier one.
+// and at least 0, and a rate of 2 dB or more taken as 3 (noise's). So a run converges to the truth's
+// picture rather than to a smoother or noisier one.
 densityEstimator foreseenEstimator(const halvesCeilings& now, const halvesCeilings& before);

@@ -41,6 +41,32 @@ TEST(DensityEstimate, SpreadsThinCountsAndKeepsMass) {
               std::vector<double>(three.begin(), three.end()));
 }
 
+// The picture is spread in bands of rows, each thread its own: a hit spreads alike wherever it lies
+// against their edges (rows 63 and 64 are in two bands, row 100 inside one), wide hits cross several,
+// and every band's hits are added once.
+TEST(DensityEstimate, SpreadsAlikeAcrossItsBandsOfRows) {
+    const int width = 90, height = 300; // bands of 64 rows
+    const densityEstimator e{9, 0.6};
+    auto spreadAt = [&](int row, uint64_t hits, double spp) {
+        std::vector<uint64_t> counts(size_t(width) * height, 0);
+        counts[size_t(row) * width + 45] = hits;
+        return estimateDensity(counts, width, height, spp, e);
+    };
+    const std::vector<double> inside = spreadAt(100, 1, 2000); // 36 pixels: over two band edges
+    for (int row : {63, 64, 150}) {
+        std::vector<double> there = spreadAt(row, 1, 2000);
+        for (int dy = -40; dy <= 40; dy++)
+            for (int x = 0; x < width; x++)
+                ASSERT_EQ(there[size_t(row + dy) * width + x], inside[size_t(100 + dy) * width + x])
+                    << "row " << row << ", " << dy << " rows off, column " << x;
+    }
+    // One hit a pixel spread over 36 pixels is one a pixel again, away from the picture's edges.
+    const std::vector<uint64_t> even(size_t(width) * height, 1);
+    const std::vector<double> spread = estimateDensity(even, width, height, 2000, e);
+    for (int y = 40; y < height - 40; y++)
+        ASSERT_NEAR(spread[size_t(y) * width + 45], 1, 1e-9) << "row " << y;
+}
+
 // Scaled to 200 samples per pixel, a run with twice the samples and twice the hits shows the same picture.
 TEST(DensityEstimate, ToneConvergesWithSamples) {
     std::vector<double> d = {0, 0.01, 0.5, 3, 40, 900}, twice = d;
@@ -65,7 +91,8 @@ TEST(DensityEstimate, ChoosesTheLeastSpreadingThatIsQuietEnough) {
     EXPECT_GT(c.estimator.radius, 0);
 }
 
-// Each candidate's ceiling grows to the truth's halves at the rate it grew, held to 0..3 dB a doubling.
+// Each candidate's ceiling grows to the truth's halves at the rate it grew, held to 0..3 dB a doubling
+// (2 or more: 3).
 TEST(DensityEstimate, ForeseesTheTruthsChoiceFromHowTheCeilingsGrow) {
     struct {
         std::vector<double> before, now; // halves of 16 and 32 samples a pixel (no before: not measured)
@@ -73,6 +100,7 @@ TEST(DensityEstimate, ForeseesTheTruthsChoiceFromHowTheCeilingsGrow) {
     } cases[] = {
         {{}, {26, 25, 24, 23}, 0},                 // 3 dB a doubling from 26 passes 35 in under five
         {{27, 25, 24, 23}, {27.5, 27, 28, 29}, 3}, // no estimate grows too slowly, radius 3 fast enough
+        {{20, 20, 22, 24}, {21, 22.3, 25, 27}, 3}, // 2.3 dB a doubling is noise's 3 (held to 2.3: radius 6)
         {{37, 30, 30, 30}, {36, 30, 30, 30}, 0},   // a falling ceiling stays where it is
         {{10, 10, 10, 10}, {19, 19, 19, 28}, 9},   // growth past 3 dB a doubling is noise, not a trend
         {{20, 20, 20, 20}, {21, 21, 21, 21}, 9},   // none passes: the widest
