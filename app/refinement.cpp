@@ -108,10 +108,12 @@ void work(refinementRun* run, std::vector<xForm> maps, chaosOptions options, boo
         const auto now = std::chrono::steady_clock::now();
         // The estimate is chosen again each time the halves, equal, have doubled since the last choice.
         const bool choose = !flame && halfSpp[0] == halfSpp[1] && halfSpp[0] >= std::max(8.0, 2 * chosenEach);
-        // Toned when it first passes the texture picture, then whenever its samples have grown by half
-        // (the first seconds, when each round adds most) or half a second has passed, and at the last round.
-        const bool tone = spp >= shownFromSamplesPerPixel &&
-                          (spp >= 1.5 * tonedSpp || now - lastTone >= std::chrono::milliseconds(500) || last);
+        // Toned when it first passes the texture picture, then whenever its samples have grown by a
+        // quarter (the first seconds, when each round adds most) or a quarter of a second has passed, and
+        // at the last round: a tone costs the sampling little, since the sampling runs at a lower priority.
+        const bool tone =
+            spp >= shownFromSamplesPerPixel &&
+            (spp >= 1.25 * tonedSpp || now - lastTone >= std::chrono::milliseconds(250) || last);
         if (!choose && !tone) continue;
         if (side.valid()) {
             // Busy: a later round asks again; but the first picture waits for the choice before it,
