@@ -78,16 +78,17 @@ void work(refinementRun* run, std::vector<xForm> maps, chaosOptions options, boo
     std::future<void> side;
     double chosenEach = 0, tonedSpp = 0;
     auto start = std::chrono::steady_clock::now(), lastTone = start;
-    // Rounds of 8 samples a pixel at first, so that the first picture comes after four, then each pair
-    // of rounds as large as all before it, up to 64 a round: at 1000 x 800 on 14 threads a round's
-    // set-up (threads, their counts, adding them up) costs about as much as 8 samples a pixel. But no
+    // Rounds of 16 samples a pixel at first, so that the first picture comes after two, then each pair
+    // of rounds as large as all before it, up to 64 a round: at 1000 x 800 on 15 threads a round's
+    // set-up (threads, their counts, adding them up) costs about as much as 8 samples a pixel (rounds
+    // of 8 at first reached 25 dB about 7 % later on preset 0). But no
     // round is longer than about a quarter of a second at the rate the last one ran (15 M samples a
     // second a thread before the first): a stopped run's thread finishes its round unseen, and holds
     // its counts and threads until then. The halves take turns, a pair of rounds of one size at a time.
     double rate = 15e6 * options.threads, chunk = 0;
     for (uint64_t round = 1; !run->stop && spp < enoughSamplesPerPixel; round++) {
         const int half = int(round % 2);
-        if (half == 1) chunk = std::min(std::clamp(spp / 2, 8.0, 64.0), rate * 0.25 / double(pixels));
+        if (half == 1) chunk = std::min(std::clamp(spp / 2, 16.0, 64.0), rate * 0.25 / double(pixels));
         options.seed = round;
         options.samplesPerPixel = chunk;
         chaosResult r = flame ? runFieldChaosGame(*flame, options) : runChaosGame(maps, options);
