@@ -267,10 +267,19 @@ std::vector<uint8_t> toneDensity(const std::vector<double>& density, double gamm
     double most = density.empty() ? 0 : *std::max_element(density.begin(), density.end());
     double norm = most > 0 ? 1 / std::log1p(scale * most) : 0;
     std::vector<uint8_t> rgb(density.size() * 3);
-    for (size_t i = 0; i < density.size(); i++) {
-        double alpha = std::log1p(scale * density[i]) * norm;
-        int byte = int(std::lround(255 * std::pow(alpha, 1 / gamma)));
-        std::fill_n(&rgb[3 * i], 3, uint8_t(invert ? 255 - byte : byte));
-    }
+    // A slice of pixels a core: a logarithm and a power a pixel took 30 ms a picture at 1000 x 800 on
+    // one, which the window's refinement waits for each time it shows one.
+    const size_t pixels = density.size(), slices = size_t(std::min(allowedCores(), 16)),
+                 slice = (pixels + slices - 1) / slices;
+    std::vector<std::thread> workers;
+    for (size_t from = 0; from < pixels; from += slice)
+        workers.emplace_back([&, from] {
+            for (size_t i = from; i < std::min(pixels, from + slice); i++) {
+                double alpha = std::log1p(scale * density[i]) * norm;
+                int byte = int(std::lround(255 * std::pow(alpha, 1 / gamma)));
+                std::fill_n(&rgb[3 * i], 3, uint8_t(invert ? 255 - byte : byte));
+            }
+        });
+    for (std::thread& w : workers) w.join();
     return rgb;
 }

@@ -69,21 +69,20 @@ std::vector<double> estimateDensity(const std::vector<uint64_t>& counts, int wid
     const double scale = 200 / samplesPerPixel;
     std::vector<double> density(counts.begin(), counts.end());
     if (!(estimator.radius > 0)) return density;
-    // A band of source rows a thread, each spreading its hits into rows of its own (the band's and the
-    // widest disc's reach either side), added up in band order: the same sums on every machine. A thin
+    // Bands of source rows spread on all cores, straight into the result: each band at least twice the
+    // widest disc's reach (a single hit's), so that bands of the same parity never write the same row
+    // and run together, the even ones first. The sums come in the same order on every machine. A thin
     // haze at a few hundred samples a pixel spreads most pixels over hundreds of neighbours, and the
-    // window's refinement waits for this before it shows a picture. At most 32 bands, so that their
-    // margins add little to a large picture's memory.
-    const int bandRows = std::max(64, (height + 31) / 32), margin = int(maxRadius);
+    // window's refinement waits for this before it shows a picture.
+    const double widest = estimator.curve > 0
+                              ? std::min(maxRadius, estimator.radius / std::pow(scale, estimator.curve))
+                              : maxRadius;
+    const int reach = int(std::ceil(widest + 1.0 / steps)); // past any kernel's, its radius rounded to steps
+    const int bandRows = std::max({16, 2 * reach, (height + 63) / 64});
     const int bandCount = (height + bandRows - 1) / bandRows;
-    std::vector<std::vector<double>> bands(size_t(std::max(bandCount, 0)));
-    auto spreadBand = [&](int band) {
-        const int y0 = band * bandRows, y1 = std::min(height, y0 + bandRows), top = std::max(0, y0 - margin),
-                  bottom = std::min(height, y1 + margin);
-        std::vector<double>& out = bands[size_t(band)];
-        out.assign(size_t(bottom - top) * width, 0.0);
-        std::map<int, kernel> kernels; // by radius in steps
-        for (int y = y0; y < y1; y++)
+    std::fill(density.begin(), density.end(), 0.0);
+    auto spreadBand = [&](int band, std::map<int, kernel>& kernels) {
+        for (int y = band * bandRows; y < std::min(height, (band + 1) * bandRows); y++)
             for (int x = 0; x < width; x++) {
                 uint64_t c = counts[size_t(y) * width + x];
                 if (!c) continue;
@@ -91,7 +90,7 @@ std::vector<double> estimateDensity(const std::vector<uint64_t>& counts, int wid
                     std::min(maxRadius, estimator.radius / std::pow(scale * double(c), estimator.curve));
                 int step = int(std::lround(radius * steps));
                 if (step <= steps) { // up to a pixel: the hits stay where they are
-                    out[size_t(y - top) * width + x] += double(c);
+                    density[size_t(y) * width + x] += double(c);
                     continue;
                 }
                 auto found = kernels.find(step);
@@ -103,26 +102,23 @@ std::vector<double> estimateDensity(const std::vector<uint64_t>& counts, int wid
                 for (int j = -k.reach; j <= k.reach; j++) {
                     int yy = y + j;
                     if (yy < 0 || yy >= height) continue;
-                    double* row = &out[size_t(yy - top) * width];
+                    double* row = &density[size_t(yy) * width];
                     const double* w = &k.weights[size_t(j + k.reach) * side + k.reach];
                     for (int i = std::max(-k.reach, -x); i <= std::min(k.reach, width - 1 - x); i++)
                         row[x + i] += double(c) * w[i];
                 }
             }
     };
-    std::atomic<int> next{0};
-    std::vector<std::thread> workers;
-    const int threads = std::min(bandCount, allowedCores());
-    for (int t = 0; t < threads; t++)
-        workers.emplace_back([&] {
-            for (int band; (band = next++) < bandCount;) spreadBand(band);
-        });
-    for (std::thread& w : workers) w.join();
-    std::fill(density.begin(), density.end(), 0.0);
-    for (int band = 0; band < bandCount; band++) {
-        const size_t top = size_t(std::max(0, band * bandRows - margin)) * width;
-        const std::vector<double>& b = bands[size_t(band)];
-        for (size_t i = 0; i < b.size(); i++) density[top + i] += b[i];
+    for (int parity = 0; parity < 2; parity++) {
+        const int bands = (bandCount - parity + 1) / 2; // bands parity, parity + 2, ...
+        std::atomic<int> next{0};
+        std::vector<std::thread> workers;
+        for (int t = 0; t < std::min(bands, allowedCores()); t++)
+            workers.emplace_back([&] {
+                std::map<int, kernel> kernels; // by radius in steps
+                for (int b; (b = next++) < bands;) spreadBand(parity + 2 * b, kernels);
+            });
+        for (std::thread& w : workers) w.join();
     }
     return density;
 }

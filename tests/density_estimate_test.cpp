@@ -41,30 +41,44 @@ TEST(DensityEstimate, SpreadsThinCountsAndKeepsMass) {
               std::vector<double>(three.begin(), three.end()));
 }
 
-// The picture is spread in bands of rows, each thread its own: a hit spreads alike wherever it lies
-// against their edges (rows 63 and 64 are in two bands, row 100 inside one), wide hits cross several,
-// and every band's hits are added once.
+// The picture is spread in bands of rows, at least twice the widest disc's reach, on all cores: a hit
+// spreads alike wherever it lies against their edges, wide hits cross several, and every band's hits
+// are added once.
 TEST(DensityEstimate, SpreadsAlikeAcrossItsBandsOfRows) {
-    const int width = 90, height = 300; // bands of 64 rows
-    const densityEstimator e{9, 0.6};
-    auto spreadAt = [&](int row, uint64_t hits, double spp) {
-        std::vector<uint64_t> counts(size_t(width) * height, 0);
-        counts[size_t(row) * width + 45] = hits;
-        return estimateDensity(counts, width, height, spp, e);
+    const int width = 90, height = 300;
+    struct {
+        densityEstimator e;
+        double spp;
+        int inside;             // a row within a band
+        std::vector<int> edges; // rows on either side of band edges
+    } cases[] = {
+        {{9, 0.6}, 2000, 100, {71, 72, 143, 144}}, // one hit spreads 36 rows: bands of 72
+        {{3, 0.6}, 200, 100, {15, 16, 31, 32}},    // 3 rows: bands of 16
     };
-    const std::vector<double> inside = spreadAt(100, 1, 2000); // 36 pixels: over two band edges
-    for (int row : {63, 64, 150}) {
-        std::vector<double> there = spreadAt(row, 1, 2000);
-        for (int dy = -40; dy <= 40; dy++)
-            for (int x = 0; x < width; x++)
-                ASSERT_EQ(there[size_t(row + dy) * width + x], inside[size_t(100 + dy) * width + x])
-                    << "row " << row << ", " << dy << " rows off, column " << x;
+    for (const auto& c : cases) {
+        auto spreadAt = [&](int row) {
+            std::vector<uint64_t> counts(size_t(width) * height, 0);
+            counts[size_t(row) * width + 45] = 1;
+            return estimateDensity(counts, width, height, c.spp, c.e);
+        };
+        const std::vector<double> inside = spreadAt(c.inside);
+        for (int row : c.edges) {
+            std::vector<double> there = spreadAt(row);
+            for (int dy = -40; dy <= 40; dy++)
+                for (int x = 0; x < width; x++)
+                    if (row + dy >= 0) {
+                        ASSERT_EQ(there[size_t(row + dy) * width + x],
+                                  inside[size_t(c.inside + dy) * width + x])
+                            << "radius " << c.e.radius << ", row " << row << ", " << dy
+                            << " rows off, column " << x;
+                    }
+        }
+        // One hit a pixel spread is one a pixel again, away from the picture's edges.
+        const std::vector<uint64_t> even(size_t(width) * height, 1);
+        const std::vector<double> spread = estimateDensity(even, width, height, c.spp, c.e);
+        for (int y = 40; y < height - 40; y++)
+            ASSERT_NEAR(spread[size_t(y) * width + 45], 1, 1e-9) << "radius " << c.e.radius << ", row " << y;
     }
-    // One hit a pixel spread over 36 pixels is one a pixel again, away from the picture's edges.
-    const std::vector<uint64_t> even(size_t(width) * height, 1);
-    const std::vector<double> spread = estimateDensity(even, width, height, 2000, e);
-    for (int y = 40; y < height - 40; y++)
-        ASSERT_NEAR(spread[size_t(y) * width + 45], 1, 1e-9) << "row " << y;
 }
 
 // Scaled to 200 samples per pixel, a run with twice the samples and twice the hits shows the same picture.
