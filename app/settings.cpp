@@ -27,7 +27,7 @@ const char* const usageText =
     "Over the picture: w s a d q z fly, drag to turn, the wheel moves the eye along the view,\n"
     "r resets the view, h hides the panel, Ctrl+Z undoes, Ctrl+Y or Ctrl+Shift+Z redoes, ESC stops a\n"
     "tuning run or else quits.\n"
-    "When the view holds still for half a second, a chaos game of the design sharpens the picture\n"
+    "When the view holds still for a fifth of a second, a chaos game of the design sharpens the picture\n"
     "(\"Refine when still\" in the panel's View group); any edit or move shows the texture again.\n";
 
 bool quietConsole = false;
