@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <thread>
 #include <sched.h>
 #include <sys/resource.h>
@@ -39,6 +40,15 @@ struct generator {
     }
     float uniform() { return float(next() >> 40) * (1.0f / 16777216.0f); } // [0, 1)
 };
+
+// work(from, to) over [0, count) in `slices` slices of about equal length, each on a thread of its own.
+void inSlices(size_t count, int slices, const std::function<void(size_t, size_t)>& work) {
+    const size_t slice = (count + size_t(std::max(slices, 1)) - 1) / size_t(std::max(slices, 1));
+    std::vector<std::thread> workers;
+    for (size_t from = 0; from < count; from += slice)
+        workers.emplace_back(work, from, std::min(count, from + slice));
+    for (std::thread& w : workers) w.join();
+}
 
 const int skippedPoints = 20;
 const uint64_t chunk = 1 << 20; // samples between progress updates
@@ -211,16 +221,12 @@ chaosResult runChaosGame(const std::vector<xForm>& maps, const chaosOptions& opt
     result.seconds = runChains(threads, result.samples, options, done, chain);
 
     // Added up a slice of pixels a thread, so that no two threads write the same pixels and the short
-    // rounds of the window's refinement (8 samples a pixel) do not wait on one thread adding them all.
+    // rounds of the window's refinement (16 samples a pixel) do not wait on one thread adding them all.
     auto start = std::chrono::steady_clock::now();
-    std::vector<std::thread> adders;
-    const size_t pixels = result.counts.size(), slice = (pixels + size_t(threads) - 1) / size_t(threads);
-    for (size_t from = 0; from < pixels; from += slice)
-        adders.emplace_back([&, from] {
-            for (const std::vector<uint16_t>& table : tables)
-                for (size_t i = from; i < std::min(pixels, from + slice); i++) result.counts[i] += table[i];
-        });
-    for (std::thread& a : adders) a.join();
+    inSlices(result.counts.size(), threads, [&](size_t from, size_t to) {
+        for (const std::vector<uint16_t>& table : tables)
+            for (size_t i = from; i < to; i++) result.counts[i] += table[i];
+    });
     result.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return result;
 }
@@ -269,17 +275,12 @@ std::vector<uint8_t> toneDensity(const std::vector<double>& density, double gamm
     std::vector<uint8_t> rgb(density.size() * 3);
     // A slice of pixels a core: a logarithm and a power a pixel took 30 ms a picture at 1000 x 800 on
     // one, which the window's refinement waits for each time it shows one.
-    const size_t pixels = density.size(), slices = size_t(std::min(allowedCores(), 16)),
-                 slice = (pixels + slices - 1) / slices;
-    std::vector<std::thread> workers;
-    for (size_t from = 0; from < pixels; from += slice)
-        workers.emplace_back([&, from] {
-            for (size_t i = from; i < std::min(pixels, from + slice); i++) {
-                double alpha = std::log1p(scale * density[i]) * norm;
-                int byte = int(std::lround(255 * std::pow(alpha, 1 / gamma)));
-                std::fill_n(&rgb[3 * i], 3, uint8_t(invert ? 255 - byte : byte));
-            }
-        });
-    for (std::thread& w : workers) w.join();
+    inSlices(density.size(), std::min(allowedCores(), 16), [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; i++) {
+            double alpha = std::log1p(scale * density[i]) * norm;
+            int byte = int(std::lround(255 * std::pow(alpha, 1 / gamma)));
+            std::fill_n(&rgb[3 * i], 3, uint8_t(invert ? 255 - byte : byte));
+        }
+    });
     return rgb;
 }
