@@ -5,7 +5,7 @@
 // where the guard showed the resampled plane instead) and the frame's ms (pyramid and view passes)
 // over the texture's. Medians of 5 frames,
 // each timed with glFinish.
-// Usage: view_level_probe PRESET
+// Usage: view_level_probe [-vertex] PRESET (-vertex: every map by its forward mesh)
 #include "app/window.h"
 #include "bench/fidelity_setup.h"
 #include "measure/reference_file.h"
@@ -81,8 +81,9 @@ double tunedSnr(const std::function<void()>& draw) {
 
 int main(int argc, char** argv) {
     openMainWindow(&argc, argv, width, height);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: view_level_probe PRESET (in a folder with reference.ppm)\n");
+    const bool vertex = argc > 1 && std::string(argv[1]) == "-vertex";
+    if (argc < 2 + vertex) {
+        std::fprintf(stderr, "usage: view_level_probe [-vertex] PRESET (in a folder with reference.ppm)\n");
         return 2;
     }
     int row = rowOutputBesides("view_level.log");
@@ -93,8 +94,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "view_level_probe: no 1000x800 reference.ppm here\n");
         return 1;
     }
-    enterPreset(std::atoi(argv[1]), false);
-    std::string line = std::to_string(presetIndex);
+    enterPreset(std::atoi(argv[1 + vertex]), false);
+    perVertex = vertex;
+    std::string line = std::to_string(presetIndex) + (vertex ? " -vertex" : "");
     char cell[64];
 
     GLuint whole = renderIfs();

@@ -2,16 +2,18 @@
 // window's view, one texel a pixel (or 2 x 2). The whole-plane texture spreads a rim of its texels past
 // the attractor's edges, which the tone shows grey; the view's texels are the pixels. A preimage that
 // falls outside the view reads the whole-plane texture: the mass that reaches the view from outside.
-// An option for the classic storage's per-pixel passes; off, the window shows what it always did.
+// Maps without an inverse pass (all of them with perVertex) push forward meshes into the view, both
+// from the view texture and from the whole-plane texture outside the view. An option for the classic
+// storage; off, the window shows what it always did.
 #pragma once
 #include <GL/glew.h>
 #include <string>
 
 extern int viewLevel;       // texels a pixel along each side: 0 (off), 1 or 2
-extern int viewLevelPasses; // the inverse passes into the view texture
+extern int viewLevelPasses; // the operator's passes into the view texture
 
-// Why the view level cannot draw the current design ("" when it can): it needs every map's inverse
-// pass and the classic storage, and has no final transform.
+// Why the view level cannot draw the current design ("" when it can): it needs the classic storage,
+// and has no final transform.
 std::string viewLevelRefusal();
 
 struct viewLevelResult {

@@ -62,9 +62,9 @@ agreement compare(const std::vector<uint8_t>& plane, const std::vector<uint8_t>&
 
 } // namespace
 
-// The view's texels are the camera's pixels: through the start-up camera and tilted ones, the view
-// level draws the plane's figure where the plane's picture has it, as bright (its passes' mass is
-// scaled back to the plane's in view).
+// The view's texels are the camera's pixels: through the start-up camera and tilted ones, by inverse
+// passes and by forward meshes, the view level draws the plane's figure where the plane's picture has
+// it, as bright (its passes' mass is scaled back to the plane's in view).
 TEST_F(ViewLevel, DrawsThePlanesFigureWhereThePlanesPictureHasItThroughAnyCamera) {
     startUp(3);
     viewLevel = 1;
@@ -72,8 +72,12 @@ TEST_F(ViewLevel, DrawsThePlanesFigureWhereThePlanesPictureHasItThroughAnyCamera
     struct pose {
         vec3 position;
         double turnX, turnY;
+        int vertex;
     };
-    for (const pose& p : {pose{{0, 0, 2.5f}, 0, 0}, pose{{0.3f, -0.2f, 1.8f}, 0.15, -0.1}}) {
+    for (const pose& p : {pose{{0, 0, 2.5f}, 0, 0, 0}, pose{{0.3f, -0.2f, 1.8f}, 0.15, -0.1, 0},
+                          pose{{0, 0, 2.5f}, 0, 0, 1}, pose{{0.3f, -0.2f, 1.8f}, 0.15, -0.1, 1}}) {
+        SCOPED_TRACE(p.vertex ? "forward meshes" : "inverse passes");
+        perVertex = p.vertex;
         cameraPos = p.position;
         orientation o = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
         o.rotate(p.turnX, p.turnY);
@@ -83,16 +87,18 @@ TEST_F(ViewLevel, DrawsThePlanesFigureWhereThePlanesPictureHasItThroughAnyCamera
         ASSERT_NE(v.texture, 0u);
         EXPECT_FALSE(v.guarded);
         agreement a = compare(picture(whole, 0, 500, 400), picture(whole, v.texture, 500, 400), 500);
-        EXPECT_LT(a.offset, 4.0)
-            << p.turnX; // the plane's rim spreads farther where its squeezed texels are larger
+        // The plane's rim spreads farther where its squeezed texels are larger; the forward meshes'
+        // triangles (50 cells over the view) move the figure's thin parts by a few pixels more.
+        EXPECT_LT(a.offset, p.vertex ? 6.5 : 4.0) << p.turnX;
         EXPECT_GT(a.overlap, 0.6) << p.turnX;
         EXPECT_NEAR(a.brightness, 1.0, 0.3) << p.turnX;
     }
+    perVertex = 0;
     viewLevel = 0;
 }
 
 // The expanding hyperbolic map of preset 1 grows the mass over six passes and is caught by the guard;
-// forward meshes and the conserving storage are refused.
+// the conserving storage is refused.
 TEST_F(ViewLevel, GuardsAgainstGrowthAndRefusesWhatItCannotDraw) {
     viewLevel = 1;
     startUp(1);
@@ -102,12 +108,10 @@ TEST_F(ViewLevel, GuardsAgainstGrowthAndRefusesWhatItCannotDraw) {
     EXPECT_NE(v.texture, 0u); // the plane's texture, resampled
 
     EXPECT_EQ(viewLevelRefusal(), "");
-    for (int* setting : {&perVertex, &conserveMass}) {
-        *setting = 1;
-        EXPECT_NE(viewLevelRefusal(), "");
-        EXPECT_EQ(renderViewLevel(renderIfs(), 1000, 800).texture, 0u);
-        *setting = 0;
-    }
+    conserveMass = 1;
+    EXPECT_NE(viewLevelRefusal(), "");
+    EXPECT_EQ(renderViewLevel(renderIfs(), 1000, 800).texture, 0u);
+    conserveMass = 0;
     viewLevel = 0;
     viewLevelPasses = 4;
 }
