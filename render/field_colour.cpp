@@ -16,7 +16,7 @@ vec3 colourMixOf(const xForm& m) {
 
 vec4 seedColour(float grey) {
     if (!fieldColourInTexture()) return {grey, grey, grey, grey};
-    return {grey, grey / 2, grey / 3, grey};
+    return {grey, grey / 2, grey / 3, grey / 4};
 }
 
 vec4 densityMassScale(vec4 scale) {
@@ -35,8 +35,12 @@ void tintWithPalette(GLuint texture) {
              "vec3 entry(float c) { return texture2D(palette, vec2(clamp(c,0.0,1.0)*(255.0/256.0)+0.5/256.0, "
              "0.5)).rgb; } void main(void) { vec4 "
              "t=texture2D(tex,TXfmPL(vec2(worldCoords.x,-worldCoords.y))); "
-             "float c=t.r>0.0?clamp(t.g/t.r,0.0,1.0):0.0, s=t.r>0.0?sqrt(max(t.b/t.r-c*c,0.0)):0.0; "
-             "gl_FragColor=vec4(0.5*(entry(c-s)+entry(c+s)),1.0); }")
+             // The two-point rule: mean c, spread s, skewness g; nodes c + s x for the roots x of
+             // x^2 - g x - 1, the lower weighted x2 / (x2 - x1).
+             "float d=max(t.r,1.0e-30), c=clamp(t.g/d,0.0,1.0), v=max(t.b/d-c*c,0.0), s=sqrt(v); "
+             "float m3=t.a/d-3.0*c*t.b/d+2.0*c*c*c, g=s>1.0e-4?clamp(m3/(v*s),-20.0,20.0):0.0; "
+             "float r=sqrt(g*g+4.0), x1=0.5*(g-r), x2=0.5*(g+r), p=x2/r; "
+             "gl_FragColor=vec4(p*entry(c+s*x1)+(1.0-p)*entry(c+s*x2),1.0); }")
                 .c_str());
     if (!paletteTexture || uploaded.colours != designLook.palette.colours) {
         if (!paletteTexture) glGenTextures(1, &paletteTexture);

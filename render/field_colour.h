@@ -1,8 +1,11 @@
 // The field's colour through the texture iteration (see fieldColourInTexture): red holds the density D,
-// green D c and blue D c^2 of the orbits' colour coordinate c. A map's colour update c' = s c_m +
-// (1 - s) c is affine in c, so each channel of the image is a linear mix of the source's channels, and
-// sums, mipmaps and bilinear lookups keep them consistent. The picture is the grey one of D, tinted at
-// each pixel by the palette at the mean coordinate plus and minus its spread (their average).
+// green D c, blue D c^2 and alpha D c^3 of the orbits' colour coordinate c. A map's colour update c' =
+// s c_m + (1 - s) c is affine in c, so each channel of the image is a linear mix of the source's
+// channels, and sums, mipmaps and bilinear lookups keep them consistent. The picture is the grey one of
+// D, tinted at each pixel by the palette at the two coordinates, and with the two weights, whose first
+// four moments are the pixel's: exact for any mix of two coordinates and for a palette cubic in c.
+// (The mean plus and minus the spread, equally weighted, matched three moments: the corpus flames'
+// colour differences from the chaos game were up to 2.0 larger; bench/field_flames.sh.)
 #pragma once
 #include "ifs/vectors.h"
 #include "ifs/xform.h"
@@ -11,7 +14,7 @@
 // What the forward fragment mixes for map m: (s c_m, 1 - s, 1), or (0, 1, 0) without colour.
 vec3 colourMixOf(const xForm& m);
 
-// The seed square's colour: orbits start with c uniform in [0, 1), so D, D / 2 and D / 3.
+// The seed square's colour: orbits start with c uniform in [0, 1), so D, D / 2, D / 3 and D / 4.
 vec4 seedColour(float grey);
 
 // A mass scale of the density's own for every channel: the colour channels are not masses.

@@ -45,7 +45,9 @@ static vec4 unplotted(int i) {
     if (!conserveMass) return classicMapColor(i);
     vec4 sum = {0, 0, 0, 0};
     for (size_t j = 0; j < xFormList.size(); j++) sum += classicMapColor(int(j));
-    return conservingColor(classicMapColor(i), sum);
+    vec4 c = conservingColor(classicMapColor(i), sum);
+    if (fieldColourInTexture()) c.w = c.x; // all four channels are moments of the one density
+    return c;
 }
 
 vec4 mapColor(int i) {

@@ -142,6 +142,28 @@ for picture in o00000.ppm q.ppm t.ppm; do
         fail "$picture does not show the palette's two ends in the two halves"
 done
 
+# A skewed mix of colours in every pixel: the square's quadrants twice over, three parts of colour 0 to
+# one of colour 1, colour speed 1, so each point has coordinate 0 or 1 at 3 : 1. Through a palette
+# red, green, blue at 0, 1/2, 1, the mix is three parts red to one of blue, with no green.
+mix=
+for c in 0 1; do
+    for o in "-0.5 -0.5" "-0.5 0.5" "0.5 -0.5" "0.5 0.5"; do
+        mix="$mix<xform weight=\"$((3 - 2 * c))\" coefs=\"0.5 0 0 0.5 $o\" linear=\"1\" color=\"$c\" color_speed=\"1\"/>"
+    done
+done
+echo "<flames><flame size=\"100 80\" center=\"0 0\" scale=\"35\" quality=\"500\" estimator_radius=\"0\">$mix
+      <color index=\"0\" rgb=\"255 0 0\"/><color index=\"128\" rgb=\"0 255 0\"/><color index=\"255\" rgb=\"0 0 255\"/>
+      </flame></flames>" >mix.flam3
+"$bin/quorrin-reference" --flame mix.flam3 --spp 500 --threads 2 -o q.ppm >/dev/null 2>err || fail "mix: $(cat err)"
+"$bin/quorrin-render" mix.flam3 --size 100x80 -o t.png >/dev/null 2>err || fail "mix by the texture iteration: $(cat err)"
+convert t.png -depth 8 t.ppm
+for picture in q.ppm t.ppm; do
+    rgb=$(convert "$picture" -crop 60x60+20+10 +repage -format "%[fx:mean.r*255] %[fx:mean.g*255] %[fx:mean.b*255]" info:)
+    echo "$picture: a 3 : 1 mix of red and blue shows red, green, blue $rgb"
+    echo "$rgb" | awk '{ exit !($1 > 60 && $2 < 0.15 * $1 && $3 > 0.2 * $1 && $3 < $1) }' ||
+        fail "$picture does not show the skewed mix of two colours without the colour between them"
+done
+
 # A flame of the field's generator in its own palette, with its density estimation.
 env seed=1 isaac_seed=1 use_vars=0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18 flam3-genome >g.flam3 2>/dev/null
 python3 "$source/bench/prepare_flame.py" g.flam3 c.flam3 200 160 500 colour
