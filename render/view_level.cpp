@@ -113,6 +113,7 @@ GLhandleARB forwardProgramOf(size_t i) {
     }
     return program;
 }
+
 GLuint framebuffer = 0, textures[2] = {0, 0};
 int textureWidth = 0, textureHeight = 0;
 
@@ -174,8 +175,8 @@ bool inView(vec2 q, int width, int height) {
 }
 
 // The triangles of the whole plane's mesh (whole bound) whose cells reach outside the view and hold
-// density: the others add nothing or only fragments that are dropped. Without them the forward passes
-// took three times as long.
+// density: the others add nothing or only fragments that are dropped. Drawn whole, preset 3's view
+// passes under -vertex took 5 to 20 times as long.
 std::vector<GLuint> outsideViewTriangles(int side, int width, int height) {
     std::vector<uint8_t> corners(size_t(side + 1) * (side + 1)), cells = occupiedCells(side);
     for (int k = 0; k <= side; k++)
