@@ -1,5 +1,6 @@
 #include "render/forward_pass.h"
 #include "render/field_colour.h"
+#include "render/fold_pass.h"
 #include "render/conserving_iteration.h"
 #include "app/settings.h"
 #include "ifs/ifs_list.h"
@@ -360,7 +361,8 @@ static int sideAtLevel(int side, int k, bool fieldMaps) {
 
 int forwardMeshSide(int level) {
     int forwardMaps = 0;
-    for (const xForm& m : xFormList) forwardMaps += m.hasInverse() ? 0 : m.realisationCount();
+    for (size_t i = 0; i < xFormList.size(); i++)
+        forwardMaps += xFormList[i].hasInverse() || foldedMap(i) ? 0 : xFormList[i].realisationCount();
     const bool fieldMaps =
         std::any_of(xFormList.begin(), xFormList.end(), [](const xForm& m) { return m.isFieldMap(); });
     const double budget = forwardTriangleBudget;

@@ -3,6 +3,7 @@
 #include "ifs/design.h"
 #include "ifs/ifs_list.h"
 #include "render/conserving_iteration.h"
+#include "render/fold_pass.h"
 #include "render/render_target.h"
 #include "shaders/glsl_prelude.h"
 #include "shaders/program.h"
@@ -43,8 +44,11 @@ float plottedShare() {
 
 static vec4 unplotted(int i) {
     if (!conserveMass) return classicMapColor(i);
+    // The symmetry fold draws its maps itself; the others' shares sum to one without them.
+    if (foldedMap(size_t(i))) return {0, 0, 0, 0};
     vec4 sum = {0, 0, 0, 0};
-    for (size_t j = 0; j < xFormList.size(); j++) sum += classicMapColor(int(j));
+    for (size_t j = 0; j < xFormList.size(); j++)
+        if (!foldedMap(j)) sum += classicMapColor(int(j));
     vec4 c = conservingColor(classicMapColor(i), sum);
     if (fieldColourInTexture()) c.w = c.x; // all four channels are moments of the one density
     return c;

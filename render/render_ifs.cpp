@@ -3,6 +3,7 @@
 #include "ifs/ifs_list.h"
 #include "render/conserving_iteration.h"
 #include "render/field_colour.h"
+#include "render/fold_pass.h"
 #include "render/forward_pass.h"
 #include "render/inverse_pass.h"
 #include "render/inverse_reach.h"
@@ -144,8 +145,9 @@ static texelBox inverseBoxOfPass(int size) {
                 size);
     // Forward meshes draw interpolated triangles, not the maps' images of cells: with any in the list
     // the next iteration asks the GPU again.
-    reachCarried = r.bounded && std::all_of(xFormList.begin(), xFormList.end(),
-                                            [](const xForm& m) { return m.hasInverse(); });
+    reachCarried =
+        r.bounded && !iterationFold.active() &&
+        std::all_of(xFormList.begin(), xFormList.end(), [](const xForm& m) { return m.hasInverse(); });
     carriedReach = std::move(r.cells);
     texelBox box = r.bounded ? r.box : whole;
     if (box.x0 == 0 && box.y0 == 0 && box.x1 == size && box.y1 == size) return whole;
@@ -179,8 +181,9 @@ static int bandsOfPass(int size) { return perVertex || size < 512 ? 1 : size / 2
 static texelBox passBox; // the box of the pass in progress (one run at a time)
 
 // Band `band` of the operator's pass from source into the bound target; the forward maps come with the
-// last band. True once the pass is complete.
-static bool applyOperatorBand(GLuint source, int size, int band) {
+// last band, and then the symmetry fold from the bound target (the level's scratch) into target. True
+// once the pass is complete.
+static bool applyOperatorBand(GLuint source, GLuint target, int size, int band) {
     glBindTexture(GL_TEXTURE_2D, source);
     setIterationSampling();
     glEnable(GL_TEXTURE_2D);
@@ -203,7 +206,14 @@ static bool applyOperatorBand(GLuint source, int size, int band) {
     if (std::any_of(xFormList.begin(), xFormList.end(), [](const xForm& m) { return !m.hasInverse(); }))
         prepareForwardMaps();
     for (size_t j = 0; j < xFormList.size(); j++)
-        if (!xFormList[j].hasInverse()) renderForwardMap(int(j));
+        if (!xFormList[j].hasInverse() && !foldedMap(j)) renderForwardMap(int(j));
+    if (iterationFold.active()) {
+        GLint scratch = 0;
+        glGetFramebufferAttachmentParameterivEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT,
+                                                 GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME_EXT, &scratch);
+        glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, target, 0);
+        drawFold(GLuint(scratch));
+    }
     return true;
 }
 
@@ -232,6 +242,7 @@ void beginIteration(iterationRun& run) {
     reachCarried = false;
     plottingPass = false;
     leftOutOf.clear();
+    iterationFold = conserveMass ? symmetryFoldOf(xFormList) : symmetryFold{};
     if (!levelTextures[0][0]) glGenTextures(2 * levelCount, &levelTextures[0][0]);
     if (!iterationFramebuffer) glGenFramebuffersEXT(1, &iterationFramebuffer);
     run = iterationRun{};
@@ -288,16 +299,21 @@ bool stepIteration(iterationRun& run) {
         if (k == firstLevel) run.source = levelTextures[k][1];
     }
     if (run.pass < iterations) {
-        glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, run.target, 0);
+        // With the symmetry fold the other maps draw into the level's scratch texture, folded into the
+        // target at the pass's end.
+        const bool seeding = run.pass == 0 && k == firstLevel;
+        const GLuint drawnInto =
+            iterationFold.active() && !seeding ? foldScratch(k, levelFormat[k]) : run.target;
+        glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, drawnInto, 0);
         GLenum status = glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT);
         if (status != GL_FRAMEBUFFER_COMPLETE_EXT) reportFramebufferStatus(status);
         glDisable(GL_DEPTH_TEST);
         glViewport(0, 0, 1 << k, 1 << k);
-        if (run.pass == 0 && k == firstLevel) {
+        if (seeding) {
             drawSeed();
         } else {
             plottingPass = k == lastLevel && run.pass == iterations - 1;
-            const bool whole = applyOperatorBand(run.source, 1 << k, run.band++);
+            const bool whole = applyOperatorBand(run.source, run.target, 1 << k, run.band++);
             plottingPass = false;
             if (!whole) {
                 glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
