@@ -2,6 +2,7 @@
 #include "app/settings.h"
 #include "render/conserving_iteration.h"
 #include "render/inverse_pass.h"
+#include "render/render_ifs.h"
 #include "render/render_target.h"
 #include "shaders/glsl_prelude.h"
 #include "shaders/program.h"
@@ -15,8 +16,8 @@ bool foldedMap(size_t i) {
 }
 
 GLuint foldScratch(int k, GLenum format) {
-    static GLuint textures[32];
-    static GLenum formats[32];
+    static GLuint textures[levelCount];
+    static GLenum formats[levelCount];
     if (!textures[k]) glGenTextures(1, &textures[k]);
     if (formats[k] != format) {
         formats[k] = format;

@@ -181,9 +181,8 @@ static int bandsOfPass(int size) { return perVertex || size < 512 ? 1 : size / 2
 static texelBox passBox; // the box of the pass in progress (one run at a time)
 
 // Band `band` of the operator's pass from source into the bound target; the forward maps come with the
-// last band, and then the symmetry fold from the bound target (the level's scratch) into target. True
-// once the pass is complete.
-static bool applyOperatorBand(GLuint source, GLuint target, int size, int band) {
+// last band. True once the pass is complete.
+static bool applyOperatorBand(GLuint source, int size, int band) {
     glBindTexture(GL_TEXTURE_2D, source);
     setIterationSampling();
     glEnable(GL_TEXTURE_2D);
@@ -207,13 +206,6 @@ static bool applyOperatorBand(GLuint source, GLuint target, int size, int band) 
         prepareForwardMaps();
     for (size_t j = 0; j < xFormList.size(); j++)
         if (!xFormList[j].hasInverse() && !foldedMap(j)) renderForwardMap(int(j));
-    if (iterationFold.active()) {
-        GLint scratch = 0;
-        glGetFramebufferAttachmentParameterivEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT,
-                                                 GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME_EXT, &scratch);
-        glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, target, 0);
-        drawFold(GLuint(scratch));
-    }
     return true;
 }
 
@@ -313,11 +305,16 @@ bool stepIteration(iterationRun& run) {
             drawSeed();
         } else {
             plottingPass = k == lastLevel && run.pass == iterations - 1;
-            const bool whole = applyOperatorBand(run.source, run.target, 1 << k, run.band++);
+            const bool whole = applyOperatorBand(run.source, 1 << k, run.band++);
             plottingPass = false;
             if (!whole) {
                 glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
                 return false; // the pass's next band comes with the next step
+            }
+            if (drawnInto != run.target) {
+                glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D,
+                                          run.target, 0);
+                drawFold(drawnInto);
             }
         }
         run.band = 0;
