@@ -1149,11 +1149,20 @@ point2 applyFieldTerms(const std::vector<fieldTerm>& terms, const double coefs[6
 }
 
 std::vector<double> realisationDraws(int k, int count) {
-    const double golden = 0.6180339887498949;
+    // Realisation j's point of the R_d sequence in count dimensions: frac(1/2 + (j + 1) a_n), a_n the
+    // powers of 1 / phi_d, phi_d the positive root of x^(d+1) = x + 1.
+    const int d = std::max(count, 1);
+    double phi = 2;
+    for (int i = 0; i < 64; i++) phi = std::pow(1 + phi, 1.0 / (d + 1));
+    auto coordinate = [&](int j, int n) {
+        double u = 0.5 + (j + 1) * std::pow(phi, -(n + 1));
+        return u - std::floor(u);
+    };
     std::vector<double> draws(size_t(std::max(count, 0)));
     for (int n = 0; n < count; n++) {
-        double u = (k + 0.5) / fieldRealisations + n * golden;
-        draws[size_t(n)] = u - std::floor(u);
+        int rank = 0; // of realisation k's coordinate among the K realisations'
+        for (int j = 0; j < fieldRealisations; j++) rank += coordinate(j, n) < coordinate(k, n);
+        draws[size_t(n)] = (rank + 0.5) / fieldRealisations;
     }
     return draws;
 }

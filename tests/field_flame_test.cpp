@@ -141,3 +141,25 @@ TEST(FieldFlame, SymmetryAddsItsMaps) {
     EXPECT_EQ(mirror.flame.maps[2].coefs[3], 1);
     EXPECT_TRUE(anyNoteHas(read(twoMaps + "<symmetry kind=\"100000\"/>"), "beyond 64"));
 }
+
+// The texture iteration's realisations of a random map: each draw takes every stratum once, so a branch
+// chosen by one draw gets its exact share, and any two draws together fill the unit square evenly (the
+// old draws put square's two sides on one line across it).
+TEST(FieldFlame, RealisationsSpreadEachDrawAndEachPairOfDraws) {
+    for (int count : {1, 2, 3, 5}) {
+        std::vector<std::vector<double>> draws;
+        for (int k = 0; k < fieldRealisations; k++) draws.push_back(realisationDraws(k, count));
+        for (int n = 0; n < count; n++) {
+            std::vector<int> strata(fieldRealisations, 0);
+            for (const auto& d : draws) strata[size_t(std::floor(d[size_t(n)] * fieldRealisations))]++;
+            EXPECT_EQ(strata, std::vector<int>(fieldRealisations, 1)) << count << " draws, draw " << n;
+        }
+        for (int a = 0; a < count; a++)
+            for (int b = a + 1; b < count; b++) {
+                int quadrants[4] = {};
+                for (const auto& d : draws) quadrants[(d[size_t(a)] > 0.5) * 2 + (d[size_t(b)] > 0.5)]++;
+                // 12 realisations: 3 a quadrant, give or take one where a map takes many draws.
+                for (int q : quadrants) EXPECT_NEAR(q, fieldRealisations / 4, count <= 3 ? 0 : 1) << count;
+            }
+    }
+}
