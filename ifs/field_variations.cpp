@@ -1148,7 +1148,7 @@ point2 applyFieldTerms(const std::vector<fieldTerm>& terms, const double coefs[6
     return {post[0] * sum.x + post[2] * sum.y + post[4], post[1] * sum.x + post[3] * sum.y + post[5]};
 }
 
-std::vector<double> realisationDraws(int k, int count) {
+std::vector<double> realisationDraws(int k, int count, int realisations) {
     // Realisation j's point of the R_d sequence in count dimensions: frac(1/2 + (j + 1) a_n), a_n the
     // powers of 1 / phi_d, phi_d the positive root of x^(d+1) = x + 1.
     const int d = std::max(count, 1);
@@ -1161,8 +1161,8 @@ std::vector<double> realisationDraws(int k, int count) {
     std::vector<double> draws(size_t(std::max(count, 0)));
     for (int n = 0; n < count; n++) {
         int rank = 0; // of realisation k's coordinate among the K realisations'
-        for (int j = 0; j < fieldRealisations; j++) rank += coordinate(j, n) < coordinate(k, n);
-        draws[size_t(n)] = (rank + 0.5) / fieldRealisations;
+        for (int j = 0; j < realisations; j++) rank += coordinate(j, n) < coordinate(k, n);
+        draws[size_t(n)] = (rank + 0.5) / realisations;
     }
     return draws;
 }

@@ -81,11 +81,14 @@ int drawsOf(const std::vector<fieldTerm>& terms);
 // and julian powers 2, 3, 4, 6) so that each branch gets its exact share, and keeps a random map's cost
 // at twelve forward meshes.
 constexpr int fieldRealisations = 12;
-// Realisation k's draws: the K realisations' draws are the K points of a quasi-random sequence over all
-// of a map's draws, each draw replaced by its rank among the K (a Latin hypercube). So every draw takes
-// each of the values (j + 1/2) / K once, and draws that a variation takes together (square's two sides,
-// gaussian_blur's four) cover their joint range instead of a line across it.
-std::vector<double> realisationDraws(int k, int count);
+// The pass that plots the picture draws a random map as eight times as many: the picture is that pass's
+// images of the density, and twelve images of it showed as twelve copies (bench/field_flames.sh).
+constexpr int plottedRealisations = 8 * fieldRealisations;
+// Realisation k's draws, of K = realisations: the K realisations' draws are the K points of a quasi-random
+// sequence over all of a map's draws, each draw replaced by its rank among the K (a Latin hypercube). So
+// every draw takes each of the values (j + 1/2) / K once, and draws that a variation takes together (square's
+// two sides, gaussian_blur's four) cover their joint range instead of a line across it.
+std::vector<double> realisationDraws(int k, int count, int realisations = fieldRealisations);
 
 // GLSL functions the variations' texts call (after the prelude).
 extern const char* const fieldGlslHelpers;

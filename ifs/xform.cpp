@@ -46,7 +46,7 @@ bool identicalMaps(const xForm& a, const xForm& b) {
            a.O.x == b.O.x && a.O.y == b.O.y && a.wvar == b.wvar && a.variationIndex == b.variationIndex &&
            a.name == b.name && sameTerms(a.terms, b.terms) && a.hasPost == b.hasPost && a.post == b.post &&
            a.color == b.color && a.colorSpeed == b.colorSpeed && a.opacity == b.opacity && a.xaos == b.xaos &&
-           a.realisation == b.realisation;
+           a.realisation == b.realisation && a.realisations == b.realisations;
 }
 
 const variation& xForm::selected() const {
@@ -142,11 +142,12 @@ vec2 xForm::apply(const vec2& p) const {
     if (isFieldMap()) {
         // The draws of a realisation, made once a thread for the last map asked.
         thread_local std::vector<double> draws;
-        thread_local int drawnFor = -1;
+        thread_local int drawnFor = -1, drawnOf = 0;
         int count = drawsOf(terms);
-        if (drawnFor != realisation || int(draws.size()) != count) {
-            draws = realisationDraws(realisation, count);
+        if (drawnFor != realisation || drawnOf != realisations || int(draws.size()) != count) {
+            draws = realisationDraws(realisation, count, realisations);
             drawnFor = realisation;
+            drawnOf = realisations;
         }
         fieldRandom fixed(draws);
         return applyField(*this, p, fixed);
@@ -157,6 +158,31 @@ vec2 xForm::apply(const vec2& p) const {
 
 vec2 xForm::apply(const vec2& p, fieldRandom& random) const {
     return isFieldMap() ? applyField(*this, p, random) : apply(p);
+}
+
+std::vector<realisationShare> realisationsOf(const xForm& m, bool plotting) {
+    const int count = m.realisationCount(plotting);
+    const vec2 probes[] = {{0.31f, 0.72f}, {-1.13f, 0.41f}, {0.07f, -2.29f}, {1.9f, 1.3f}};
+    std::vector<realisationShare> shares;
+    std::vector<std::array<vec2, 4>> images; // of shares' realisations
+    xForm realised = m;
+    realised.realisations = count;
+    for (int k = 0; k < count; k++) {
+        realised.realisation = k;
+        std::array<vec2, 4> at;
+        for (size_t i = 0; i < at.size(); i++) at[i] = realised.apply(probes[i]);
+        auto same = std::find_if(images.begin(), images.end(), [&](const std::array<vec2, 4>& b) {
+            return std::equal(at.begin(), at.end(), b.begin(),
+                              [](const vec2& p, const vec2& q) { return p.x == q.x && p.y == q.y; });
+        });
+        if (same != images.end()) {
+            shares[size_t(same - images.begin())].share += 1.0f / count;
+        } else {
+            shares.push_back({k, 1.0f / count});
+            images.push_back(at);
+        }
+    }
+    return shares;
 }
 
 // An affine part that collapses the plane onto a line or a point has no inverse to sample through (its

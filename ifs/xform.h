@@ -29,8 +29,9 @@ class xForm final : public variation {
     // draws density only).
     float color = 0, colorSpeed = 0.5f, opacity = 1;
     std::vector<float> xaos;
-    // Which fixed realisation of its random draws apply() follows (see fieldRealisations).
+    // Which fixed realisation of its random draws apply() follows, of how many (see fieldRealisations).
     int realisation = 0;
+    int realisations = fieldRealisations;
 
     bool isFieldMap() const { return !terms.empty(); }
     // Whether the field's map is affine: a sum of linear terms, with or without a post transform.
@@ -45,8 +46,11 @@ class xForm final : public variation {
     float invertedWeight() const;
     // Whether a post transform follows the inverted variation (a field's map of one term with a post).
     bool invertsPost() const { return hasPost && !affineSum(); }
-    // The realisations the texture iteration draws the map as: fieldRealisations when it draws.
-    int realisationCount() const { return isFieldMap() && drawsOf(terms) ? fieldRealisations : 1; }
+    // The realisations the texture iteration draws the map as: fieldRealisations when it draws, and
+    // plottedRealisations in the pass that plots the picture (realisationsOf merges the repeats).
+    int realisationCount(bool plotting = false) const {
+        return isFieldMap() && drawsOf(terms) ? plotting ? plottedRealisations : fieldRealisations : 1;
+    }
     // An image with fresh random draws, as the chaos game takes them.
     vec2 apply(const vec2& p, fieldRandom& random) const;
 
@@ -86,6 +90,15 @@ class xForm final : public variation {
 bool sameShaderText(const xForm& a, const xForm& b);
 
 // Whether two maps are the same in every field.
+// One of the fixed realisations the texture iteration draws a random map as, and its share of the map.
+struct realisationShare {
+    int realisation;
+    float share;
+};
+// The realisations of m.realisationCount(plotting), those whose images agree at a few probe points
+// merged into one: a draw that only picks a branch (julia's root) gives each branch's image many times.
+std::vector<realisationShare> realisationsOf(const xForm& m, bool plotting = false);
+
 bool identicalMaps(const xForm& a, const xForm& b);
 
 extern int nextMapId;

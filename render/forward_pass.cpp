@@ -147,6 +147,12 @@ struct soundMesh {
 };
 static std::vector<soundMesh> soundOf;
 
+// The cache slot of realisation k of a map's count (either count of realisationCount).
+static int soundSlotOf(int map, int k, int count) {
+    return map * (fieldRealisations + plottedRealisations) +
+           (count == plottedRealisations ? fieldRealisations : 0) + k;
+}
+
 // What the soundness test of a field map's cell finds from the images of its corners and centre: false
 // only where its image is not finite, a singularity runs through it, or it spans more than maxSpan of
 // the texture (its mass spread thin over many fragments). A fold keeps it sound: the field maps'
@@ -360,9 +366,12 @@ static int sideAtLevel(int side, int k, bool fieldMaps) {
 }
 
 int forwardMeshSide(int level) {
-    int forwardMaps = 0;
-    for (size_t i = 0; i < xFormList.size(); i++)
-        forwardMaps += xFormList[i].hasInverse() || foldedMap(i) ? 0 : xFormList[i].realisationCount();
+    int forwardMaps = 0, plottedMaps = 0; // meshes a pass draws, and the plotting pass
+    for (size_t i = 0; i < xFormList.size(); i++) {
+        if (xFormList[i].hasInverse() || foldedMap(i)) continue;
+        forwardMaps += int(realisationsOf(xFormList[i]).size());
+        plottedMaps += int(realisationsOf(xFormList[i], true).size());
+    }
     const bool fieldMaps =
         std::any_of(xFormList.begin(), xFormList.end(), [](const xForm& m) { return m.isFieldMap(); });
     const double budget = forwardTriangleBudget;
@@ -372,6 +381,7 @@ int forwardMeshSide(int level) {
             int passes = k == firstLevel ? firstLevelIterations(iterPerLevel) : iterPerLevel;
             double n = sideAtLevel(side, k, fieldMaps);
             total += std::max(passes, 1) * n * n * 2.0 * std::max(forwardMaps, 1);
+            if (k == lastLevel) total += n * n * 2.0 * (plottedMaps - forwardMaps);
         }
         return total;
     };
@@ -530,18 +540,21 @@ static void drawMapMesh(const xForm& m, forwardPrograms& programs, vec4 color, i
     GLint bound = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
     const bool prepared = preparedFor == GLuint(bound) && preparedSide == meshSize;
-    const int count = m.realisationCount();
-    for (int k = 0; k < count; k++) {
+    const int count = m.realisationCount(plottingPass);
+    const std::vector<realisationShare> shares = realisationsOf(m, plottingPass);
+    for (const realisationShare& share : shares) {
+        const int k = share.realisation;
         xForm realised = m;
         realised.realisation = k;
+        realised.realisations = count;
         realised.setUniforms(program);
-        vec4 c = color * (1.0f / count);
+        vec4 c = color * share.share;
         glColor4fv(&c.x);
         if (conserveMass) {
             // Density is added, not its logarithm, so a triangle stretched over a fold or a singularity
             // would paint a block of nonsense over the picture: such cells are left out. (A field map's
             // cell counts as next to a singularity when its image spans a sixteenth of the texture.)
-            const soundMesh& sound = soundCells(soundSlot * fieldRealisations + k, realised, meshSize,
+            const soundMesh& sound = soundCells(soundSlotOf(soundSlot, k, count), realised, meshSize,
                                                 1.0f / 16, curveTexels / float(targetSide));
             std::vector<uint8_t> cells = sound.cells;
             if (m.isFieldMap() && prepared && targetSide == 1 << lastLevel) {

@@ -208,12 +208,11 @@ void addForwardMaps(GLuint viewSource, GLuint whole, const std::vector<GLuint>& 
         glUniform1iARB(glGetUniformLocationARB(program, "tex"), 0);
         uploadTexparams(program);
         uploadCamera(program, width, height);
-        const int count = xFormList[i].realisationCount();
-        for (int k = 0; k < count; k++) {
+        for (const realisationShare& share : realisationsOf(xFormList[i])) {
             xForm realised = xFormList[i];
-            realised.realisation = k;
+            realised.realisation = share.realisation;
             realised.setUniforms(program);
-            const vec4 colour = mapColor(int(i)) * (1.0f / count);
+            const vec4 colour = mapColor(int(i)) * share.share;
             glColor4fv(&colour.x);
             glBindTexture(GL_TEXTURE_2D, viewSource);
             glUniform1fARB(glGetUniformLocationARB(program, "fromView"), 1.0f);

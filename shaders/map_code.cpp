@@ -122,7 +122,7 @@ void xForm::setUniforms(GLhandleARB program) const {
     terms.insert(terms.end(), after.begin(), after.end());
     glUniform1fvARB(glGetUniformLocationARB(program, ("ft" + name).c_str()), GLsizei(terms.size()),
                     terms.data());
-    std::vector<double> draws = realisationDraws(realisation, drawsOf(this->terms));
+    std::vector<double> draws = realisationDraws(realisation, drawsOf(this->terms), realisations);
     std::vector<float> fd(draws.begin(), draws.end());
     if (!fd.empty())
         glUniform1fvARB(glGetUniformLocationARB(program, ("fd" + name).c_str()), GLsizei(fd.size()),

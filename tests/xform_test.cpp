@@ -174,3 +174,30 @@ TEST(XForm, SetFromTextNamesFromTheCounterAndReadsSixNumbers) {
     EXPECT_FLOAT_EQ(b.O.x, 0);
     EXPECT_EQ(b.variationIndex, 5);
 }
+
+// A random map's realisations in the texture iteration: julia's draw only picks one of its two roots,
+// so its realisations merge into the two roots' images at half the map each, in the plotting pass too;
+// square's draws move every image, so each realisation stays with its own share; a map that draws
+// nothing is itself.
+TEST(XForm, RealisationsMergeWhereTheyGiveOneImage) {
+    struct row {
+        std::vector<std::pair<const char*, double>> terms;
+        bool plotting;
+        size_t distinct;
+    } rows[] = {{{{"julia", 1}}, false, 2},
+                {{{"julia", 1}}, true, 2},
+                {{{"julia", 0.5}, {"linear", 0.5}}, true, 2},
+                {{{"square", 1}}, false, size_t(fieldRealisations)},
+                {{{"square", 0.3}, {"julia", 0.7}}, true, size_t(plottedRealisations)},
+                {{{"linear", 1}, {"spherical", 1}}, true, 1}};
+    for (const row& r : rows) {
+        std::vector<realisationShare> shares = realisationsOf(fieldMap(r.terms, true), r.plotting);
+        EXPECT_EQ(shares.size(), r.distinct) << r.terms[0].first << " " << r.plotting;
+        float total = 0;
+        for (const realisationShare& s : shares) total += s.share;
+        EXPECT_NEAR(total, 1, 1e-5);
+        if (r.distinct == 2) {
+            EXPECT_NEAR(shares[0].share, 0.5f, 1e-6);
+        }
+    }
+}
