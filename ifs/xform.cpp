@@ -197,8 +197,7 @@ bool xForm::affineInvertible() const { return invertible(affinePart()) && invert
 
 bool xForm::hasInverse() const {
     const variation* v = invertedVariation();
-    return !perVertex && v && v->hasInverse() && invertedWeight() != 0 && affineInvertible() &&
-           !fieldColourInTexture(); // the inverse passes cannot mix the colour channels
+    return !perVertex && v && v->hasInverse() && invertedWeight() != 0 && affineInvertible();
 }
 
 // The variations take plain sampler functions, so the inverse affine part and the caller's sampler

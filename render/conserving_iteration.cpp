@@ -1,5 +1,6 @@
 #include "render/conserving_iteration.h"
 #include "app/settings.h"
+#include "ifs/design.h"
 #include "shaders/glsl_prelude.h"
 #include <algorithm>
 #include <cmath>
@@ -68,6 +69,11 @@ std::string forDensityStorage(const std::string& text, densityText kind) {
         for (size_t at = 0; (at = out.find(from, at)) != std::string::npos; at += to.size())
             out.replace(at, from.size(), to);
     }
+    // With the field's colour the channels are moments of the one density: a texel is kept or dropped
+    // whole, or the dim texels' colour would lose its higher moments.
+    const std::string dropped = "stored*step(1.0e-3,stored);";
+    if (kind == densityText::inversePass && fieldColourInTexture() && out.find(dropped) != std::string::npos)
+        out.replace(out.find(dropped), dropped.size(), "stored*step(1.0e-3,stored.x);");
     return out;
 }
 

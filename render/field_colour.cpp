@@ -14,6 +14,10 @@ vec3 colourMixOf(const xForm& m) {
     return {s * std::clamp(m.color, 0.0f, 1.0f), 1 - s, 1};
 }
 
+const char* const colourMixText =
+    "vec4 mixColour(vec3 m, vec4 s) { if(m.z<0.5) return s; float a=m.x,b=m.y; return "
+    "vec4(s.r,a*s.r+b*s.g,a*a*s.r+2.0*a*b*s.g+b*b*s.b,a*a*a*s.r+3.0*a*a*b*s.g+3.0*a*b*b*s.b+b*b*b*s.a); } ";
+
 vec4 seedColour(float grey) {
     if (!fieldColourInTexture()) return {grey, grey, grey, grey};
     return {grey, grey / 2, grey / 3, grey / 4};

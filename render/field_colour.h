@@ -11,8 +11,13 @@
 #include "ifs/xform.h"
 #include <GL/glew.h>
 
-// What the forward fragment mixes for map m: (s c_m, 1 - s, 1), or (0, 1, 0) without colour.
+// What a pass mixes the source's channels by for map m: (s c_m, 1 - s, 1), or (0, 1, 0) without colour.
 vec3 colourMixOf(const xForm& m);
+
+// GLSL: vec4 mixColour(vec3 m, vec4 s), the channels of source s after the colour update m
+// (colourMixOf): D, s c_m D + (1 - s) D c, and the square's and the cube's expansions for D c^2 and
+// D c^3; s itself when m.z is 0.
+extern const char* const colourMixText;
 
 // The seed square's colour: orbits start with c uniform in [0, 1), so D, D / 2, D / 3 and D / 4.
 vec4 seedColour(float grey);

@@ -448,16 +448,13 @@ std::string fieldPointVertexText(const xForm& m) {
 }
 
 // With the field's colour (render/field_colour.h) the source's channels are mixed by the map's colour
-// update first: D, s c_m D + (1 - s) D c, and the square's and the cube's expansions for D c^2 and D c^3.
-// massFactor is the texels of the target over those the source area of the fragment's triangle or point
-// covers.
+// update first (mixColour). massFactor is the texels of the target over those the source area of the
+// fragment's triangle or point covers.
 static std::string fieldForwardFragment(const std::string& declarations, const std::string& massFactor) {
     return "varying vec4 color; varying vec2 texcoords; uniform sampler2D tex; uniform float targetTexels; "
            "uniform vec3 colourMix; " +
-           declarations + " void main(void) { " + massFactor +
-           " vec4 s=texture2D(tex,texcoords); if(colourMix.z>0.5) { float a=colourMix.x,b=colourMix.y; "
-           "s=vec4(s.r,a*s.r+b*s.g,a*a*s.r+2.0*a*b*s.g+b*b*s.b,a*a*a*s.r+3.0*a*a*b*s.g+3.0*a*b*b*s.b+b*b*b*s."
-           "a); } vec4 v=color*s*k; "
+           std::string(colourMixText) + declarations + " void main(void) { " + massFactor +
+           " vec4 s=mixColour(colourMix,texture2D(tex,texcoords)); vec4 v=color*s*k; "
            "gl_FragColor=vec4(v.x<1.0e30?v.x:0.0,v.y<1.0e30?v.y:0.0,v.z<1.0e30?v.z:0.0,v.w<1.0e30?v.w:0.0); "
            "}";
 }

@@ -3,6 +3,7 @@
 #include "ifs/design.h"
 #include "ifs/ifs_list.h"
 #include "render/conserving_iteration.h"
+#include "render/field_colour.h"
 #include "render/fold_pass.h"
 #include "render/render_target.h"
 #include "shaders/glsl_prelude.h"
@@ -76,6 +77,17 @@ std::string inverseFragmentText(const std::vector<xForm>& maps, const inverseSam
                         ";\nvec4 g" + n + "(vec2 p) {\n" + sampling.sampleBody + "}\n" + m.getInverseCode();
         sums += "\tsum+=color" + n + "*nonlinear_inverse" + n + "(p);\n";
     }
+    // With the field's colour each map's sum is mixed by its colour update, as the forward meshes mix it.
+    if (fieldColourInTexture()) {
+        declarations = colourMixText + declarations;
+        for (const xForm& m : maps) {
+            if (!m.hasInverse()) continue;
+            const std::string from = "*nonlinear_inverse" + m.name + "(p);";
+            const std::string to = "*mixColour(colourMix" + m.name + ",nonlinear_inverse" + m.name + "(p));";
+            sums.replace(sums.find(from), from.size(), to);
+            declarations += "uniform vec3 colourMix" + m.name + ";\n";
+        }
+    }
     return "varying vec2 destcoords;\nuniform vec4 map_bias;\nuniform sampler2D tex;\n" + sampling.head +
            glslPrelude + "\n" + sampling.functions + declarations +
            "/* Combined inverse-sampling function */\nvec4 sum_inverses(vec2 p) {\n\tvec4 "
@@ -111,16 +123,20 @@ void uploadInverseUniforms(GLhandleARB program) {
         m.setUniforms(program);
         vec4 color = mapColor(int(i));
         glUniform4fvARB(glGetUniformLocationARB(program, ("color" + m.name).c_str()), 1, &color.x);
+        GLint mix = glGetUniformLocationARB(program, ("colourMix" + m.name).c_str());
+        vec3 mixed = colourMixOf(m);
+        if (mix >= 0) glUniform3fvARB(mix, 1, &mixed.x);
     }
 }
 
 void renderInverseMaps() {
-    if (!cachedProgram || !sameInverseText(xFormList, cachedList) || cachedStorage != conserveMass) {
+    const int storage = conserveMass + 2 * fieldColourInTexture(); // the colour mixes in the text
+    if (!cachedProgram || !sameInverseText(xFormList, cachedList) || cachedStorage != storage) {
         GLhandleARB built = buildInverseProgram(); // a failed build leaves the cache as it was
         if (cachedProgram) glDeleteObjectARB(cachedProgram);
         cachedProgram = built;
         cachedList = xFormList;
-        cachedStorage = conserveMass;
+        cachedStorage = storage;
     }
     GLhandleARB program = cachedProgram;
     glUseProgramObjectARB(program);
