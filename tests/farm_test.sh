@@ -34,9 +34,11 @@ grep -q "frames 1 failed twice" log || fail "the failed frame is not named: $(ca
 [ -s out/g00000.png ] && [ -s out/g00002.png ] || fail "the other frames did not finish"
 grep -q "submitted once more" out/.farm-g/farm.log || fail "the failed frame was not submitted again"
 
-jobs_before=$(squeue -h | wc -l)
+# The jobs queued before it may end meanwhile: no job may appear that was not there.
+squeue -h -o %i | sort >jobs_before
 : >notafolder
 farm sequence seq.flam3 notafolder/f.png --wait 10 >log 2>&1 && fail "an unwritable output was accepted"
 grep -q "output folder" log || fail "the refusal does not say why: $(cat log)"
-[ "$(squeue -h | wc -l)" = "$jobs_before" ] || fail "jobs were submitted for an unwritable output"
+squeue -h -o %i | sort >jobs_after
+[ -z "$(comm -13 jobs_before jobs_after)" ] || fail "jobs were submitted for an unwritable output"
 echo "farm: sequence, still, a failing frame and a bad output as expected"
