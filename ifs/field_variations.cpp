@@ -1154,14 +1154,15 @@ std::vector<double> realisationDraws(int k, int count, int realisations) {
     const int d = std::max(count, 1);
     double phi = 2;
     for (int i = 0; i < 64; i++) phi = std::pow(1 + phi, 1.0 / (d + 1));
-    auto coordinate = [&](int j, int n) {
-        double u = 0.5 + (j + 1) * std::pow(phi, -(n + 1));
-        return u - std::floor(u);
-    };
     std::vector<double> draws(size_t(std::max(count, 0)));
     for (int n = 0; n < count; n++) {
+        const double a = std::pow(phi, -(n + 1));
+        auto coordinate = [&](int j) {
+            double u = 0.5 + (j + 1) * a;
+            return u - std::floor(u);
+        };
         int rank = 0; // of realisation k's coordinate among the K realisations'
-        for (int j = 0; j < realisations; j++) rank += coordinate(j, n) < coordinate(k, n);
+        for (int j = 0; j < realisations; j++) rank += coordinate(j) < coordinate(k);
         draws[size_t(n)] = (rank + 0.5) / realisations;
     }
     return draws;
