@@ -89,7 +89,6 @@ class xForm final : public variation {
 // sum) and on the name, which every identifier carries; all other fields reach the shaders as uniforms.
 bool sameShaderText(const xForm& a, const xForm& b);
 
-// Whether two maps are the same in every field.
 // One of the fixed realisations the texture iteration draws a random map as, and its share of the map.
 struct realisationShare {
     int realisation;
@@ -99,6 +98,7 @@ struct realisationShare {
 // merged into one: a draw that only picks a branch (julia's root) gives each branch's image many times.
 std::vector<realisationShare> realisationsOf(const xForm& m, bool plotting = false);
 
+// Whether two maps are the same in every field.
 bool identicalMaps(const xForm& a, const xForm& b);
 
 extern int nextMapId;
