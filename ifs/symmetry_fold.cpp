@@ -8,7 +8,7 @@ bool near(double a, double b) { return std::fabs(a - b) < 1e-4; }
 
 // A linear map alone, without translation or post transform, that keeps lengths and the colour.
 bool isSymmetry(const xForm& m) {
-    if (m.colorSpeed != 0 || m.opacity != 1 || m.O.x != 0 || m.O.y != 0) return false;
+    if (m.colorSpeed != 0 || m.O.x != 0 || m.O.y != 0) return false;
     if (m.isFieldMap()) {
         static const int linear = findFieldVariation("linear");
         if (m.hasPost || m.terms.size() != 1 || m.terms[0].variation != linear || m.terms[0].weight != 1)

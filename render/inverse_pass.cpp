@@ -69,24 +69,18 @@ bool sameInverseText(const std::vector<xForm>& a, const std::vector<xForm>& b) {
 }
 
 std::string inverseFragmentText(const std::vector<xForm>& maps, const inverseSampling& sampling) {
-    std::string declarations, sums;
+    // With the field's colour each map's sum is mixed by its colour update, as the forward meshes mix it.
+    const bool colour = fieldColourInTexture();
+    std::string declarations = colour ? colourMixText : "", sums;
     for (const xForm& m : maps) {
         if (!m.hasInverse()) continue;
         const std::string& n = m.name;
         declarations += "/*------------------- w" + n + " -----------------*/\nuniform vec4 color" + n +
                         ";\nvec4 g" + n + "(vec2 p) {\n" + sampling.sampleBody + "}\n" + m.getInverseCode();
-        sums += "\tsum+=color" + n + "*nonlinear_inverse" + n + "(p);\n";
-    }
-    // With the field's colour each map's sum is mixed by its colour update, as the forward meshes mix it.
-    if (fieldColourInTexture()) {
-        declarations = colourMixText + declarations;
-        for (const xForm& m : maps) {
-            if (!m.hasInverse()) continue;
-            const std::string from = "*nonlinear_inverse" + m.name + "(p);";
-            const std::string to = "*mixColour(colourMix" + m.name + ",nonlinear_inverse" + m.name + "(p));";
-            sums.replace(sums.find(from), from.size(), to);
-            declarations += "uniform vec3 colourMix" + m.name + ";\n";
-        }
+        const std::string image = "nonlinear_inverse" + n + "(p)";
+        if (colour) declarations += "uniform vec3 colourMix" + n + ";\n";
+        sums += "\tsum+=color" + n + "*" + (colour ? "mixColour(colourMix" + n + "," + image + ")" : image) +
+                ";\n";
     }
     return "varying vec2 destcoords;\nuniform vec4 map_bias;\nuniform sampler2D tex;\n" + sampling.head +
            glslPrelude + "\n" + sampling.functions + declarations +
