@@ -3,6 +3,7 @@
 #include "ifs/ifs_list.h"
 #include "measure/attractor_centre.h"
 #include "render/conserving_iteration.h"
+#include "render/field_colour.h"
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -24,16 +25,27 @@ std::string fitSettingsToDesign(double brightness, double gamma) {
     rendering = renderSettings();
     conserveMass = 1;
     vertexCount = 1024; // the frame's triangle budget lowers it where the maps and passes need
-    std::vector<vec2> orbit = attractorOrbit(xFormList, 200000);
+    std::vector<float> colours;
+    std::vector<vec2> orbit = attractorOrbit(xFormList, 200000, &colours);
     if (hasFinalMap) {
+        // The plotted points and their colours.
         fieldRandom draws(7);
-        for (vec2& p : orbit) p = finalMap.apply(p, draws);
-        orbit.erase(std::remove_if(orbit.begin(), orbit.end(),
-                                   [](const vec2& p) { return !std::isfinite(p.x) || !std::isfinite(p.y); }),
-                    orbit.end());
+        const float s = std::clamp(finalMap.colorSpeed, 0.0f, 1.0f),
+                    a = s * std::clamp(finalMap.color, 0.0f, 1.0f);
+        size_t kept = 0;
+        for (size_t i = 0; i < orbit.size(); i++) {
+            vec2 p = finalMap.apply(orbit[i], draws);
+            if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
+            orbit[kept] = p;
+            colours[kept++] = a + (1 - s) * colours[i];
+        }
+        orbit.resize(kept);
+        colours.resize(kept);
     }
     // The frame: its centre on the median point, and the squeeze's unit on the spread about it that
     // holds 90 % of the orbit, so that the bulk of the mass lies in the finest texels.
+    vec2 frameCentre{0, 0};
+    float frameReach = 0;
     std::string framed = "no orbit of the maps stays finite: the start-up texture frame";
     if (!orbit.empty()) {
         std::vector<float> xs, ys;
@@ -53,6 +65,8 @@ std::string fitSettingsToDesign(double brightness, double gamma) {
         // picture came out blank at most sizes.
         if (std::isfinite(cameraPos.z) && cameraPos.z > 0) reach = std::max(reach, cameraPos.z / 32);
         texparams = {centre.x, centre.y, 1 / reach, reach};
+        frameCentre = centre;
+        frameReach = reach;
         char text[160];
         std::snprintf(text, sizeof text, "texture centre %.4g %.4g, scale %.4g", centre.x, centre.y,
                       texparams.z);
@@ -103,12 +117,25 @@ std::string fitSettingsToDesign(double brightness, double gamma) {
     tune = {float(std::pow(bestA * std::pow(k, bestZ), 1 / (1 + bestZ))), float(bestY), float(bestZ), tune.w};
     exposure = std::fabs(exposure);
     bias = 0;
-    colorAmount = 0; // grey: the field's colours are not drawn by the texture iteration
+    colorAmount = 0; // Quorrin's own tint by position is off: the colours are the palette's
+    // The field's colour in the form that draws this palette on this orbit nearer its exact mix.
+    std::string coloured;
+    if (frameReach > 0 && hasDesignLook && designLook.palette.given) {
+        colourFormErrors e = colourFormErrorsOf(orbit, colours, designLook.palette, frameCentre, frameReach);
+        colourBins = e.cells > 0 && e.bins < e.moments;
+        if (e.cells > 0) {
+            char text[160];
+            std::snprintf(text, sizeof text,
+                          "; the colour by %s (on an orbit: dE %.1f by bins, %.1f by moments)",
+                          colourBins ? "bins" : "moments", e.bins, e.moments);
+            coloured = text;
+        }
+    }
 
-    char text[400];
+    char text[600];
     std::snprintf(text, sizeof text,
                   "fitted to the attractor: %s; \"Conserve mass\"; the tone of brightness %g and gamma %g "
-                  "(factor %.3g, offset %.3g, exponent %.3g)",
-                  framed.c_str(), brightness, gamma, tune.x, tune.y, tune.z);
+                  "(factor %.3g, offset %.3g, exponent %.3g)%s",
+                  framed.c_str(), brightness, gamma, tune.x, tune.y, tune.z, coloured.c_str());
     return text;
 }

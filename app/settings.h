@@ -28,6 +28,7 @@ inline int& perVertex = rendering.perVertex;
 inline int& vertexCount = rendering.vertexCount;
 inline int& conserveMass = rendering.conserveMass;
 inline int& fieldTone = rendering.fieldTone;
+inline int& colourBins = rendering.colourBins;
 
 // The camera (moved by app/camera.cpp): the eye, the target orientation turned by drags, and the one
 // shown, which follows the target with exponential smoothing.

@@ -51,6 +51,8 @@ const std::vector<settingRow> settingRows = {
         "Conserve mass", "conserve", 0, 1, [](renderSettings& s) { return &s.conserveMass; }, true),
     whole(
         "Field tone", "fieldtone", 0, 1, [](renderSettings& s) { return &s.fieldTone; }, true, false),
+    whole(
+        "Colour bins", "colourbins", 0, 1, [](renderSettings& s) { return &s.colourBins; }, true),
 };
 
 static double iterationBudget() { return maxIterPerLevel * texelsOfLevels(5, 11); }

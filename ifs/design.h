@@ -28,6 +28,9 @@ struct renderSettings {
     // With conserveMass: the tone reads the density of a unit mass per plane unit squared, as the field's
     // renderers do, instead of the reference's scaled counts (render/final_output.h).
     int fieldTone = 0;
+    // With the field's colour in the texture: its channels hold bins of the colour coordinate, not its
+    // moments (render/field_colour.h).
+    int colourBins = 0;
 };
 
 struct design {

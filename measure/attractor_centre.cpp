@@ -4,24 +4,30 @@
 #include <cmath>
 #include <random>
 
-std::vector<vec2> attractorOrbit(const std::vector<xForm>& maps, int samples) {
+std::vector<vec2> attractorOrbit(const std::vector<xForm>& maps, int samples, std::vector<float>* colours) {
     const int skipped = 20, restarts = 10000;
     const std::vector<float> cumulative = mapChoices(maps);
     if (cumulative.empty()) return {};
 
-    std::mt19937 rng(1);
+    std::mt19937 rng(1), colourStarts(2);
     fieldRandom draws(1);
     std::uniform_real_distribution<float> uniform(0, 1);
     std::vector<vec2> orbit;
     vec2 p{0, 0};
+    float c = 0;
+    if (colours) colours->clear();
     int skip = 0, starts = 0;
     while (int(orbit.size()) < samples) {
         if (skip == 0) {                    // a fresh start, its first images dropped
             if (++starts > restarts) break; // every orbit diverges
             p = {2 * uniform(rng) - 1, 2 * uniform(rng) - 1};
+            c = uniform(colourStarts); // its own stream: the points are the same with or without colours
             skip = skipped + 1;
         }
-        p = maps[chosenMap(cumulative, uniform(rng))].apply(p, draws);
+        const xForm& m = maps[chosenMap(cumulative, uniform(rng))];
+        p = m.apply(p, draws);
+        const float s = std::clamp(m.colorSpeed, 0.0f, 1.0f);
+        c = s * std::clamp(m.color, 0.0f, 1.0f) + (1 - s) * c;
         if (!std::isfinite(p.x) || !std::isfinite(p.y)) {
             skip = 0;
             continue;
@@ -31,6 +37,7 @@ std::vector<vec2> attractorOrbit(const std::vector<xForm>& maps, int samples) {
             continue;
         }
         orbit.push_back(p);
+        if (colours) colours->push_back(c);
     }
     return orbit;
 }

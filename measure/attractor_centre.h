@@ -11,5 +11,6 @@
 bool attractorCentre(const std::vector<xForm>& maps, vec2& centre);
 
 // The points of that orbit (samples of them, after each start's first images); empty when there are
-// none.
-std::vector<vec2> attractorOrbit(const std::vector<xForm>& maps, int samples);
+// none. With colours, each point's colour coordinate too, as the field's maps update it.
+std::vector<vec2> attractorOrbit(const std::vector<xForm>& maps, int samples,
+                                 std::vector<float>* colours = nullptr);

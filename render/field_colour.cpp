@@ -1,25 +1,68 @@
 #include "render/field_colour.h"
-#include "render/final_output.h"
+#include "app/settings.h"
 #include "ifs/design.h"
+#include "measure/cie_lab.h"
+#include "render/final_output.h"
 #include "shaders/glsl_prelude.h"
 #include "shaders/program.h"
-#include "render/render_target.h"
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
-vec3 colourMixOf(const xForm& m) {
-    if (!fieldColourInTexture()) return {0, 1, 0};
-    float s = std::clamp(m.colorSpeed, 0.0f, 1.0f);
-    return {s * std::clamp(m.color, 0.0f, 1.0f), 1 - s, 1};
+constexpr int colourBinCount = 4;
+
+// Row i, column j of the mix: output channel i from source channel j.
+static void setEntry(mat4& m, int i, int j, float v) { m.m[4 * j + i] = v; }
+
+// The moments' update: D c'^k expanded in D c^j for c' = a + b c.
+static mat4 momentMix(float a, float b) {
+    mat4 mix(0.0f);
+    const float binomial[4][4] = {{1, 0, 0, 0}, {1, 1, 0, 0}, {1, 2, 1, 0}, {1, 3, 3, 1}};
+    for (int i = 0; i < 4; i++)
+        for (int j = 0; j <= i; j++)
+            setEntry(mix, i, j, binomial[i][j] * std::pow(a, float(i - j)) * std::pow(b, float(j)));
+    return mix;
 }
 
-const char* const colourMixText =
-    "vec4 mixColour(vec3 m, vec4 s) { if(m.z<0.5) return s; float a=m.x,b=m.y; return "
-    "vec4(s.r,a*s.r+b*s.g,a*a*s.r+2.0*a*b*s.g+b*b*s.b,a*a*a*s.r+3.0*a*a*b*s.g+3.0*a*b*b*s.b+b*b*b*s.a); } ";
+// The bins' update: bin j, [j/4, (j+1)/4), goes onto [a + b j/4, a + b (j+1)/4), shared among the bins
+// by overlap; the channels are the density and bins 1 to 3, bin 0 the density less those.
+static mat4 binMix(float a, float b) {
+    double share[colourBinCount][colourBinCount] = {}; // [to][from]
+    const double width = 1.0 / colourBinCount;
+    for (int j = 0; j < colourBinCount; j++) {
+        double lo = a + b * j * width, hi = a + b * (j + 1) * width;
+        if (hi - lo < 1e-9) {
+            share[std::clamp(int(lo * colourBinCount), 0, colourBinCount - 1)][j] = 1;
+            continue;
+        }
+        for (int i = 0; i < colourBinCount; i++) {
+            double from = std::max(lo, i * width), to = std::min(hi, (i + 1) * width);
+            if (to > from) share[i][j] = (to - from) / (hi - lo);
+        }
+    }
+    // Channels (D, B1, B2, B3) to bins (D - B1 - B2 - B3, B1, B2, B3), shared, and back.
+    mat4 mix(0.0f);
+    setEntry(mix, 0, 0, 1);
+    for (int i = 1; i < colourBinCount; i++) {
+        setEntry(mix, i, 0, float(share[i][0]));
+        for (int j = 1; j < colourBinCount; j++) setEntry(mix, i, j, float(share[i][j] - share[i][0]));
+    }
+    return mix;
+}
+
+mat4 colourMixOf(const xForm& m) {
+    if (!fieldColourInTexture()) return mat4(1.0f);
+    float s = std::clamp(m.colorSpeed, 0.0f, 1.0f);
+    float a = s * std::clamp(m.color, 0.0f, 1.0f), b = 1 - s;
+    return colourBins ? binMix(a, b) : momentMix(a, b);
+}
+
+const char* const colourMixText = "vec4 mixColour(mat4 m, vec4 s) { return m*s; } ";
 
 vec4 seedColour(float grey) {
     if (!fieldColourInTexture()) return {grey, grey, grey, grey};
+    if (colourBins) return {grey, grey / 4, grey / 4, grey / 4};
     return {grey, grey / 2, grey / 3, grey / 4};
 }
 
@@ -27,25 +70,112 @@ vec4 densityMassScale(vec4 scale) {
     return fieldColourInTexture() ? vec4{scale.x, scale.x, scale.x, scale.x} : scale;
 }
 
-void tintWithPalette(GLuint texture) {
-    static GLhandleARB program = 0;
-    static GLuint paletteTexture = 0;
-    static fieldPalette uploaded;
-    if (!program)
-        program = buildProgram(
-            finalOutputVertexText, // the picture's own plane points
-            (glslPrelude +
-             "varying vec3 worldCoords; uniform sampler2D tex; uniform sampler2D palette; "
-             "vec3 entry(float c) { return texture2D(palette, vec2(clamp(c,0.0,1.0)*(255.0/256.0)+0.5/256.0, "
-             "0.5)).rgb; } void main(void) { vec4 "
-             "t=texture2D(tex,TXfmPL(vec2(worldCoords.x,-worldCoords.y))); "
+// The palette's mean colour over each bin, as the chaos game looks it up.
+static std::array<vec3, colourBinCount> binColours(const fieldPalette& p) {
+    std::array<vec3, colourBinCount> mean{};
+    const int entries = 256 / colourBinCount;
+    for (int j = 0; j < colourBinCount; j++) {
+        double sum[3] = {0, 0, 0};
+        for (int e = j * entries; e < (j + 1) * entries; e++)
+            for (int k = 0; k < 3; k++) sum[k] += std::clamp(p.colours[size_t(e)][size_t(k)], 0.0, 1.0);
+        mean[size_t(j)] = {float(sum[0] / entries), float(sum[1] / entries), float(sum[2] / entries)};
+    }
+    return mean;
+}
+
+// The palette as the tint's texture reads it: entries at (k + 1/2) / 256, linear between them.
+static std::array<double, 3> paletteAt(const fieldPalette& p, double c) {
+    double x = std::clamp(c, 0.0, 1.0) * 255;
+    size_t i = std::min(size_t(x), size_t(254));
+    double t = x - double(i);
+    std::array<double, 3> out;
+    for (size_t k = 0; k < 3; k++) out[k] = (1 - t) * p.colours[i][k] + t * p.colours[i + 1][k];
+    return out;
+}
+
+colourFormErrors colourFormErrorsOf(const std::vector<vec2>& points, const std::vector<float>& colours,
+                                    const fieldPalette& palette, vec2 centre, float reach) {
+    constexpr int side = 128, fewest = 16;
+    struct cell {
+        double n = 0, c[3] = {0, 0, 0}, bins[colourBinCount] = {}, exact[3] = {0, 0, 0};
+    };
+    std::vector<cell> cells(side * side);
+    // The chaos game's lookup: entry floor(256 c), or interpolated in a linear palette.
+    auto hit = [&](double c) {
+        double x = std::clamp(c, 0.0, 1.0) * 256;
+        size_t i = std::min(size_t(x), size_t(255));
+        std::array<double, 3> e = palette.colours[i];
+        if (palette.linear && i < 255)
+            for (size_t k = 0; k < 3; k++) e[k] += (x - double(i)) * (palette.colours[i + 1][k] - e[k]);
+        return e;
+    };
+    for (size_t q = 0; q < points.size() && q < colours.size(); q++) {
+        double u = (points[q].x - centre.x) / (2 * reach) + 0.5,
+               v = (points[q].y - centre.y) / (2 * reach) + 0.5;
+        if (!(u >= 0 && u < 1 && v >= 0 && v < 1)) continue;
+        cell& k = cells[size_t(int(v * side)) * side + size_t(int(u * side))];
+        double c = std::clamp(double(colours[q]), 0.0, 1.0);
+        k.n++;
+        k.c[0] += c, k.c[1] += c * c, k.c[2] += c * c * c;
+        k.bins[std::min(int(c * colourBinCount), colourBinCount - 1)]++;
+        std::array<double, 3> e = hit(c);
+        for (size_t ch = 0; ch < 3; ch++) k.exact[ch] += e[ch];
+    }
+    const std::array<vec3, colourBinCount> binMean = binColours(palette);
+    auto difference = [](const std::array<double, 3>& a, const std::array<double, 3>& b) {
+        std::array<double, 3> p = cieLab(a[0], a[1], a[2]), q = cieLab(b[0], b[1], b[2]);
+        return std::sqrt((p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1]) +
+                         (p[2] - q[2]) * (p[2] - q[2]));
+    };
+    colourFormErrors e;
+    for (const cell& k : cells) {
+        if (k.n < fewest) continue;
+        std::array<double, 3> exact, byBins{0, 0, 0}, byMoments;
+        for (size_t ch = 0; ch < 3; ch++) exact[ch] = std::clamp(k.exact[ch] / k.n, 0.0, 1.0);
+        for (size_t j = 0; j < colourBinCount; j++)
+            for (size_t ch = 0; ch < 3; ch++) byBins[ch] += k.bins[j] / k.n * (&binMean[j].x)[ch];
+        // The two-point rule, as the tint's text has it.
+        double c = k.c[0] / k.n, var = std::max(k.c[1] / k.n - c * c, 0.0), s = std::sqrt(var);
+        double m3 = k.c[2] / k.n - 3 * c * k.c[1] / k.n + 2 * c * c * c;
+        double g = s > 1e-4 ? std::clamp(m3 / (var * s), -20.0, 20.0) : 0.0;
+        double r = std::sqrt(g * g + 4), x1 = 0.5 * (g - r), x2 = 0.5 * (g + r), w = x2 / r;
+        std::array<double, 3> lo = paletteAt(palette, c + s * x1), hi = paletteAt(palette, c + s * x2);
+        for (size_t ch = 0; ch < 3; ch++) byMoments[ch] = std::clamp(w * lo[ch] + (1 - w) * hi[ch], 0.0, 1.0);
+        e.moments += difference(exact, byMoments);
+        e.bins += difference(exact, byBins);
+        e.cells++;
+    }
+    if (e.cells) e.moments /= e.cells, e.bins /= e.cells;
+    return e;
+}
+
+static GLhandleARB buildTintProgram(bool bins) {
+    const std::string head =
+        glslPrelude +
+        "varying vec3 worldCoords; uniform sampler2D tex; uniform sampler2D palette; uniform vec3 bin0, "
+        "bin1, "
+        "bin2, bin3; vec3 entry(float c) { return texture2D(palette, vec2(clamp(c,0.0,1.0)*(255.0/256.0)+"
+        "0.5/256.0, 0.5)).rgb; } void main(void) { vec4 t=texture2D(tex,TXfmPL(vec2(worldCoords.x,"
+        "-worldCoords.y))); ";
+    const std::string body =
+        bins ? "vec4 w=max(vec4(t.r-t.g-t.b-t.a,t.g,t.b,t.a),0.0); float d=max(w.x+w.y+w.z+w.w,1.0e-30); "
+               "gl_FragColor=vec4((w.x*bin0+w.y*bin1+w.z*bin2+w.w*bin3)/d,1.0); }"
              // The two-point rule: mean c, spread s, skewness g; nodes c + s x for the roots x of
              // x^2 - g x - 1, the lower weighted x2 / (x2 - x1).
-             "float d=max(t.r,1.0e-30), c=clamp(t.g/d,0.0,1.0), v=max(t.b/d-c*c,0.0), s=sqrt(v); "
-             "float m3=t.a/d-3.0*c*t.b/d+2.0*c*c*c, g=s>1.0e-4?clamp(m3/(v*s),-20.0,20.0):0.0; "
-             "float r=sqrt(g*g+4.0), x1=0.5*(g-r), x2=0.5*(g+r), p=x2/r; "
-             "gl_FragColor=vec4(p*entry(c+s*x1)+(1.0-p)*entry(c+s*x2),1.0); }")
-                .c_str());
+             : "float d=max(t.r,1.0e-30), c=clamp(t.g/d,0.0,1.0), v=max(t.b/d-c*c,0.0), s=sqrt(v); "
+               "float m3=t.a/d-3.0*c*t.b/d+2.0*c*c*c, g=s>1.0e-4?clamp(m3/(v*s),-20.0,20.0):0.0; "
+               "float r=sqrt(g*g+4.0), x1=0.5*(g-r), x2=0.5*(g+r), p=x2/r; "
+               "gl_FragColor=vec4(p*entry(c+s*x1)+(1.0-p)*entry(c+s*x2),1.0); }";
+    return buildProgram(finalOutputVertexText, (head + body).c_str()); // the picture's own plane points
+}
+
+void tintWithPalette(GLuint texture) {
+    static GLhandleARB programs[2] = {0, 0};
+    static GLuint paletteTexture = 0;
+    static fieldPalette uploaded;
+    const int bins = colourBins ? 1 : 0;
+    if (!programs[bins]) programs[bins] = buildTintProgram(bins);
+    GLhandleARB program = programs[bins];
     if (!paletteTexture || uploaded.colours != designLook.palette.colours) {
         if (!paletteTexture) glGenTextures(1, &paletteTexture);
         uploaded = designLook.palette;
@@ -64,6 +194,11 @@ void tintWithPalette(GLuint texture) {
     glUseProgramObjectARB(program);
     glUniform1iARB(glGetUniformLocationARB(program, "tex"), 0);
     glUniform1iARB(glGetUniformLocationARB(program, "palette"), 1);
+    const std::array<vec3, colourBinCount> mean = binColours(uploaded);
+    for (int j = 0; j < colourBinCount; j++) {
+        GLint at = glGetUniformLocationARB(program, ("bin" + std::to_string(j)).c_str());
+        if (at >= 0) glUniform3fvARB(at, 1, &mean[size_t(j)].x);
+    }
     uploadTexparams(program);
     glDisable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);

@@ -1,29 +1,51 @@
-// The field's colour through the texture iteration (see fieldColourInTexture): red holds the density D,
-// green D c, blue D c^2 and alpha D c^3 of the orbits' colour coordinate c. A map's colour update c' =
-// s c_m + (1 - s) c is affine in c, so each channel of the image is a linear mix of the source's
-// channels, and sums, mipmaps and bilinear lookups keep them consistent. The picture is the grey one of
-// D, tinted at each pixel by the palette at the two coordinates, and with the two weights, whose first
-// four moments are the pixel's: exact for any mix of two coordinates and for a palette cubic in c.
-// (The mean plus and minus the spread, equally weighted, matched three moments: the corpus flames'
-// colour differences from the chaos game were up to 2.0 larger; bench/field_flames.sh.)
+// The field's colour through the texture iteration (see fieldColourInTexture). Red holds the density D
+// of the orbits; green, blue and alpha describe how their colour coordinate c is spread, in one of two
+// ways (the design's "Colour bins"):
+// - moments: D c, D c^2 and D c^3. The picture is D's grey one tinted at each pixel by the palette at
+//   the two coordinates, with the two weights, whose first four moments are the pixel's: exact for any
+//   mix of two coordinates and for a palette cubic in c;
+// - bins: the density of the orbits with c in [1/4, 1/2), [1/2, 3/4) and [3/4, 1], the rest, D less
+//   those, in [0, 1/4). The picture is tinted by each bin's share of the palette's mean over the bin.
+//   A map's colour update moves a bin onto an interval of the same width or less, shared among the bins
+//   it overlaps; with colours 0, 1/2 or 1 and speeds 0, 1/2 or 1 (the field's generator writes no
+//   others) that interval lies in one bin, and the bins are exact.
+// Moments follow a pixel whose coordinates lie close together, bins a pixel where orbits of far apart
+// coordinates meet, which the two-point rule draws in a colour between theirs (the corpus flames of
+// bench/field_flames.sh: the chaos game's own pixels tinted by 4 moments differ from their exact colours
+// by a median dE of 7.7, tinted by 4 bins by 4.4, with 2 flames of 24 worse).
+// A map's colour update c' = s c_m + (1 - s) c is affine in c, so in either form each channel of the
+// image is a linear mix of the source's channels, and sums, mipmaps and bilinear lookups keep them
+// consistent.
 #pragma once
+#include "ifs/field_palette.h"
 #include "ifs/vectors.h"
 #include "ifs/xform.h"
+#include "render/render_target.h"
 #include <GL/glew.h>
+#include <vector>
 
-// What a pass mixes the source's channels by for map m: (s c_m, 1 - s, 1), or (0, 1, 0) without colour.
-vec3 colourMixOf(const xForm& m);
+// The 4 x 4 matrix a pass mixes the source's channels by for map m: the identity without colour.
+mat4 colourMixOf(const xForm& m);
 
-// GLSL: vec4 mixColour(vec3 m, vec4 s), the channels of source s after the colour update m
-// (colourMixOf): D, s c_m D + (1 - s) D c, and the square's and the cube's expansions for D c^2 and
-// D c^3; s itself when m.z is 0.
+// GLSL: vec4 mixColour(mat4 m, vec4 s), the channels of source s after the colour update m.
 extern const char* const colourMixText;
 
-// The seed square's colour: orbits start with c uniform in [0, 1), so D, D / 2, D / 3 and D / 4.
+// The seed square's colour: orbits start with c uniform in [0, 1).
 vec4 seedColour(float grey);
 
 // A mass scale of the density's own for every channel: the colour channels are not masses.
 vec4 densityMassScale(vec4 scale);
+
+// How far each form's tint is from the exact palette mix of plotted points with their colour
+// coordinates: the mean CIE76 difference over the cells of a 128 x 128 grid across the square of half
+// side `reach` about `centre` that hold at least 16 points. The tints are the final output's, on the
+// CPU; the fitted settings draw with the nearer.
+struct colourFormErrors {
+    double moments = 0, bins = 0;
+    int cells = 0; // none: no judgement
+};
+colourFormErrors colourFormErrorsOf(const std::vector<vec2>& points, const std::vector<float>& colours,
+                                    const fieldPalette& palette, vec2 centre, float reach);
 
 // Tints the picture just drawn (the grey one of red, drawn through the camera as drawFinalOutput draws)
 // by the design's palette.

@@ -452,7 +452,7 @@ std::string fieldPointVertexText(const xForm& m) {
 // fragment's triangle or point covers.
 static std::string fieldForwardFragment(const std::string& declarations, const std::string& massFactor) {
     return "varying vec4 color; varying vec2 texcoords; uniform sampler2D tex; uniform float targetTexels; "
-           "uniform vec3 colourMix; " +
+           "uniform mat4 colourMix; " +
            std::string(colourMixText) + declarations + " void main(void) { " + massFactor +
            " vec4 s=mixColour(colourMix,texture2D(tex,texcoords)); vec4 v=color*s*k; "
            "gl_FragColor=vec4(v.x<1.0e30?v.x:0.0,v.y<1.0e30?v.y:0.0,v.z<1.0e30?v.z:0.0,v.w<1.0e30?v.w:0.0); "
@@ -491,8 +491,8 @@ static int useForwardProgram(GLhandleARB program, const xForm& m) {
     GLint texels = glGetUniformLocationARB(program, "targetTexels");
     if (texels >= 0) glUniform1fARB(texels, float(viewport[2]) * float(viewport[3]));
     GLint mix = glGetUniformLocationARB(program, "colourMix");
-    vec3 mixed = colourMixOf(m);
-    if (mix >= 0) glUniform3fvARB(mix, 1, &mixed.x);
+    mat4 mixed = colourMixOf(m);
+    if (mix >= 0) glUniformMatrix4fvARB(mix, 1, GL_FALSE, mixed.m);
     return viewport[2];
 }
 

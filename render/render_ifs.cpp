@@ -98,7 +98,8 @@ static void drawSeed() {
     // Blending adds both the front and the back face, so the square holds twice the colour.
     float edge = seedEdge(initSize, texparams.z);
     vec4 seed = seedColour(seedFaceColor(initGrey, edge));
-    glColor3f(seed.x, seed.y, seed.z);
+    // The colour channels' seed is in alpha too; the classic iteration's alpha stays 1.
+    glColor4f(seed.x, seed.y, seed.z, fieldColourInTexture() ? seed.w : 1.0f);
     if (glutGet(GLUT_INIT_STATE)) {
         glutSolidCube(edge);
     } else {

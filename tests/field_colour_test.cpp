@@ -3,6 +3,8 @@
 #include "ifs/field_flame.h"
 #include "measure/chaos_game.h"
 #include "measure/field_tone.h"
+#include "app/settings.h"
+#include "render/field_colour.h"
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <pugixml.hpp>
@@ -180,4 +182,103 @@ TEST(FieldTone, AUniformRectangleGivesTheFieldsBytes) {
     EXPECT_EQ(rgb[1], 0);
     double alpha = fieldAlpha(268.0 / 256 * 0.5 * std::log1p(2), 0.25, 0.01);
     EXPECT_NEAR(rgb[2], (1 - alpha) * 256, 1);
+}
+
+namespace {
+
+// The texture's channels of orbits with colour coordinates cs: moments, or the density and bins 1 to 3.
+vec4 channelsOf(const std::vector<double>& cs, bool bins) {
+    vec4 v{0, 0, 0, 0};
+    for (double c : cs) {
+        if (bins) {
+            int bin = std::min(int(c * 4), 3);
+            v.x += 1;
+            if (bin > 0) (&v.x)[bin] += 1;
+        } else {
+            v = v + vec4{1, float(c), float(c * c), float(c * c * c)};
+        }
+    }
+    return v;
+}
+
+// Turns the field's colour in the texture on (a palette of two colours) or off.
+void carryFieldColour(bool on, bool bins) {
+    rendering = renderSettings();
+    conserveMass = fieldTone = on;
+    colourBins = bins;
+    hasDesignLook = on;
+    designLook = fieldLook();
+    designLook.palette.given = true;
+    designLook.palette.colours[255] = {1, 1, 1};
+}
+
+} // namespace
+
+// A map's image of the channels is the channels of its image: exactly for the moments, and for the bins
+// where the update keeps each bin within one (the colours and speeds the field's generator writes);
+// elsewhere the bins keep the density and share it without loss.
+TEST(FieldColour, EachPassMixesTheChannelsOfTheImage) {
+    const std::vector<double> cs = {0.02, 0.2, 0.26, 0.4, 0.55, 0.6, 0.8, 0.99};
+    struct update {
+        float colour, speed;
+        bool binsExact;
+    } updates[] = {{1, 0.5f, true}, {0, 0.5f, true},     {0.5f, 0.5f, true},  {0.3f, 0, true},
+                   {1, 1, true},    {0.2f, 0.3f, false}, {0.9f, 0.75f, false}};
+    for (bool bins : {false, true})
+        for (const update& u : updates) {
+            carryFieldColour(true, bins);
+            xForm m;
+            m.color = u.colour;
+            m.colorSpeed = u.speed;
+            std::vector<double> image;
+            for (double c : cs) image.push_back(u.speed * u.colour + (1 - u.speed) * c);
+            vec4 want = channelsOf(image, bins), got = transform(colourMixOf(m), channelsOf(cs, bins));
+            const char* form = bins ? "bins" : "moments";
+            EXPECT_NEAR(got.x, want.x, 1e-5) << form << " colour " << u.colour << " speed " << u.speed;
+            for (int k = 1; k < 4; k++) {
+                float g = (&got.x)[k], w = (&want.x)[k];
+                if (!bins || u.binsExact) {
+                    EXPECT_NEAR(g, w, 1e-5) << form << " channel " << k << " colour " << u.colour;
+                } else {
+                    EXPECT_GE(g, -1e-6) << form << " channel " << k << " colour " << u.colour;
+                }
+            }
+            if (bins) {
+                EXPECT_LE(got.y + got.z + got.w, got.x + 1e-5);
+            }
+        }
+    // Without the field's colour every channel passes unchanged.
+    carryFieldColour(false, false);
+    xForm m;
+    m.color = 1;
+    m.colorSpeed = 0.5f;
+    vec4 v{1, 2, 3, 4}, same = transform(colourMixOf(m), v);
+    EXPECT_TRUE(same.x == 1 && same.y == 2 && same.z == 3 && same.w == 4);
+}
+
+// The form the fitted settings draw with: bins where orbits of far apart colours meet in a cell, moments
+// where a cell's colours lie close together in a palette that changes within a bin.
+TEST(FieldColour, TheNearerFormIsJudgedOnTheOrbit) {
+    fieldPalette stripes; // a new colour every 16 entries
+    stripes.given = true;
+    for (size_t i = 0; i < 256; i++) stripes.colours[i] = {double(i / 16 % 2), double(i / 32 % 2), 0.5};
+    struct orbit {
+        const char* what;
+        std::vector<double> cs;
+        bool bins;
+    } orbits[] = {
+        {"two far apart coordinates a cell", {0.03, 0.97}, true},
+        {"coordinates close together", {0.30, 0.31, 0.305}, false},
+    };
+    for (const orbit& o : orbits) {
+        std::vector<vec2> points;
+        std::vector<float> colours;
+        for (int i = 0; i < 128 * 128 * 20; i++) {
+            points.push_back({(i % 128 + 0.5f) / 64 - 1, (i / 128 % 128 + 0.5f) / 64 - 1});
+            colours.push_back(float(o.cs[size_t(i / (128 * 128)) % o.cs.size()]));
+        }
+        colourFormErrors e = colourFormErrorsOf(points, colours, stripes, {0, 0}, 1);
+        EXPECT_EQ(e.cells, 128 * 128) << o.what;
+        EXPECT_EQ(e.bins < e.moments, o.bins) << o.what << ": dE " << e.bins << " by bins, " << e.moments;
+    }
 }

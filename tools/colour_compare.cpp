@@ -1,6 +1,7 @@
 // Compares two colour pictures of the same size (binary PPMs): the mean CIE76 colour difference over the
 // lit pixels (those that differ from the background, the commonest colour of the reference's border, in
 // either picture), the RGB SNR over every pixel, and the mean saturation of the lit pixels of each.
+#include "measure/cie_lab.h"
 #include "measure/ppm.h"
 #include <algorithm>
 #include <array>
@@ -11,19 +12,7 @@
 
 namespace {
 
-std::array<double, 3> lab(const unsigned char* c) {
-    double linear[3];
-    for (int k = 0; k < 3; k++) {
-        double v = c[k] / 255.0;
-        linear[k] = v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-    }
-    // sRGB to XYZ (D65), relative to the white point.
-    double x = (0.4124 * linear[0] + 0.3576 * linear[1] + 0.1805 * linear[2]) / 0.95047;
-    double y = 0.2126 * linear[0] + 0.7152 * linear[1] + 0.0722 * linear[2];
-    double z = (0.0193 * linear[0] + 0.1192 * linear[1] + 0.9505 * linear[2]) / 1.08883;
-    auto f = [](double t) { return t > 216.0 / 24389 ? std::cbrt(t) : (24389.0 / 27 * t + 16) / 116; };
-    return {116 * f(y) - 16, 500 * (f(x) - f(y)), 200 * (f(y) - f(z))};
-}
+std::array<double, 3> lab(const unsigned char* c) { return cieLab(c[0] / 255.0, c[1] / 255.0, c[2] / 255.0); }
 
 double saturation(const unsigned char* c) {
     int mx = std::max({c[0], c[1], c[2]}), mn = std::min({c[0], c[1], c[2]});
