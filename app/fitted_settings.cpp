@@ -20,6 +20,10 @@ float quantile(std::vector<float>& v, double q) {
 
 } // namespace
 
+// The colour blur the fitted settings try beside none and bins: a window of 1.5 spreads brought the
+// corpus flames' tints of the chaos game's own moments nearest their exact colours (bench/field_flames.sh).
+static const float fittedColourBlur = 1.5f;
+
 std::string fitSettingsToDesign(double brightness, double gamma) {
     // The start-up settings, whatever was on screen before, then what is fitted.
     rendering = renderSettings();
@@ -118,16 +122,25 @@ std::string fitSettingsToDesign(double brightness, double gamma) {
     exposure = std::fabs(exposure);
     bias = 0;
     colorAmount = 0; // Quorrin's own tint by position is off: the colours are the palette's
-    // The field's colour in the form that draws this palette on this orbit nearer its exact mix.
+    // The field's colour in the form that draws this palette on this orbit nearest its exact mix.
     std::string coloured;
     if (frameReach > 0 && hasDesignLook && designLook.palette.given) {
-        colourFormErrors e = colourFormErrorsOf(orbit, colours, designLook.palette, frameCentre, frameReach);
-        colourBins = e.cells > 0 && e.bins < e.moments;
-        if (e.cells > 0) {
-            char text[160];
-            std::snprintf(text, sizeof text,
-                          "; the colour by %s (on an orbit: dE %.1f by bins, %.1f by moments)",
-                          colourBins ? "bins" : "moments", e.bins, e.moments);
+        const std::vector<colourForm> forms = {{false, 0}, {false, fittedColourBlur}, {true, 0}};
+        int cells = 0;
+        std::vector<double> e =
+            colourFormErrors(orbit, colours, designLook.palette, frameCentre, frameReach, forms, cells);
+        if (cells > 0) {
+            size_t best = size_t(std::min_element(e.begin(), e.end()) - e.begin());
+            colourBins = forms[best].bins;
+            colourBlur = forms[best].blur;
+            char text[200];
+            std::snprintf(
+                text, sizeof text,
+                "; the colour by %s (on an orbit: dE %.1f by moments, %.1f blurred by %g, %.1f by bins)",
+                colourBins       ? "bins"
+                : colourBlur > 0 ? "blurred moments"
+                                 : "moments",
+                e[0], e[1], fittedColourBlur, e[2]);
             coloured = text;
         }
     }

@@ -29,6 +29,7 @@ inline int& vertexCount = rendering.vertexCount;
 inline int& conserveMass = rendering.conserveMass;
 inline int& fieldTone = rendering.fieldTone;
 inline int& colourBins = rendering.colourBins;
+inline float& colourBlur = rendering.colourBlur;
 
 // The camera (moved by app/camera.cpp): the eye, the target orientation turned by drags, and the one
 // shown, which follows the target with exponential smoothing.

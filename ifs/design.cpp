@@ -7,8 +7,8 @@
 namespace {
 
 settingRow real(const char* label, const char* attribute, int component, float* (*field)(renderSettings&),
-                bool iterates = true) {
-    return {label, attribute, component, field, nullptr, 0, 0, iterates, false};
+                bool iterates = true, bool optional = false) {
+    return {label, attribute, component, field, nullptr, 0, 0, iterates, optional};
 }
 
 settingRow whole(const char* label, const char* attribute, int lo, int hi, int* (*field)(renderSettings&),
@@ -53,6 +53,8 @@ const std::vector<settingRow> settingRows = {
         "Field tone", "fieldtone", 0, 1, [](renderSettings& s) { return &s.fieldTone; }, true, false),
     whole(
         "Colour bins", "colourbins", 0, 1, [](renderSettings& s) { return &s.colourBins; }, true),
+    real(
+        "Colour blur", "colourblur", 0, [](renderSettings& s) { return &s.colourBlur; }, false, true),
 };
 
 static double iterationBudget() { return maxIterPerLevel * texelsOfLevels(5, 11); }

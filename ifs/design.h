@@ -31,6 +31,9 @@ struct renderSettings {
     // With the field's colour in the texture: its channels hold bins of the colour coordinate, not its
     // moments (render/field_colour.h).
     int colourBins = 0;
+    // With moments: each of the tint's two coordinates stands for the palette's mean over a window of
+    // this many times the pixel's spread of c (0: the palette at the coordinates).
+    float colourBlur = 0;
 };
 
 struct design {

@@ -93,8 +93,35 @@ static std::array<double, 3> paletteAt(const fieldPalette& p, double c) {
     return out;
 }
 
-colourFormErrors colourFormErrorsOf(const std::vector<vec2>& points, const std::vector<float>& colours,
-                                    const fieldPalette& palette, vec2 centre, float reach) {
+// The sums of the palette's entries below each of 0 to 256, which give its mean over any window of c as
+// the chaos game looks it up (entry floor(256 c)); linear between.
+static std::vector<std::array<double, 3>> paletteSums(const fieldPalette& p) {
+    std::vector<std::array<double, 3>> below(257, {0, 0, 0});
+    for (size_t e = 0; e < 256; e++)
+        for (size_t k = 0; k < 3; k++) below[e + 1][k] = below[e][k] + std::clamp(p.colours[e][k], 0.0, 1.0);
+    return below;
+}
+
+// The colour a node of the two-point rule stands for: the palette's mean over [c - h, c + h], or the
+// palette at c where that is less than an entry wide. The tint's text has the same rule.
+static std::array<double, 3> nodeColour(const fieldPalette& p,
+                                        const std::vector<std::array<double, 3>>& below, double c, double h) {
+    double lo = std::clamp(c - h, 0.0, 1.0) * 256, hi = std::clamp(c + h, 0.0, 1.0) * 256;
+    if (hi - lo < 1) return paletteAt(p, c);
+    auto sum = [&](double x) {
+        size_t i = std::min(size_t(x), size_t(255));
+        std::array<double, 3> v;
+        for (size_t k = 0; k < 3; k++) v[k] = below[i][k] + (x - double(i)) * (below[i + 1][k] - below[i][k]);
+        return v;
+    };
+    std::array<double, 3> a = sum(lo), b = sum(hi), mean;
+    for (size_t k = 0; k < 3; k++) mean[k] = (b[k] - a[k]) / (hi - lo);
+    return mean;
+}
+
+std::vector<double> colourFormErrors(const std::vector<vec2>& points, const std::vector<float>& colours,
+                                     const fieldPalette& palette, vec2 centre, float reach,
+                                     const std::vector<colourForm>& forms, int& cellsJudged) {
     constexpr int side = 128, fewest = 16;
     struct cell {
         double n = 0, c[3] = {0, 0, 0}, bins[colourBinCount] = {}, exact[3] = {0, 0, 0};
@@ -122,71 +149,96 @@ colourFormErrors colourFormErrorsOf(const std::vector<vec2>& points, const std::
         for (size_t ch = 0; ch < 3; ch++) k.exact[ch] += e[ch];
     }
     const std::array<vec3, colourBinCount> binMean = binColours(palette);
+    const std::vector<std::array<double, 3>> below = paletteSums(palette);
     auto difference = [](const std::array<double, 3>& a, const std::array<double, 3>& b) {
         std::array<double, 3> p = cieLab(a[0], a[1], a[2]), q = cieLab(b[0], b[1], b[2]);
         return std::sqrt((p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1]) +
                          (p[2] - q[2]) * (p[2] - q[2]));
     };
-    colourFormErrors e;
+    std::vector<double> errors(forms.size(), 0.0);
+    cellsJudged = 0;
     for (const cell& k : cells) {
         if (k.n < fewest) continue;
-        std::array<double, 3> exact, byBins{0, 0, 0}, byMoments;
+        cellsJudged++;
+        std::array<double, 3> exact;
         for (size_t ch = 0; ch < 3; ch++) exact[ch] = std::clamp(k.exact[ch] / k.n, 0.0, 1.0);
-        for (size_t j = 0; j < colourBinCount; j++)
-            for (size_t ch = 0; ch < 3; ch++) byBins[ch] += k.bins[j] / k.n * (&binMean[j].x)[ch];
         // The two-point rule, as the tint's text has it.
         double c = k.c[0] / k.n, var = std::max(k.c[1] / k.n - c * c, 0.0), s = std::sqrt(var);
         double m3 = k.c[2] / k.n - 3 * c * k.c[1] / k.n + 2 * c * c * c;
         double g = s > 1e-4 ? std::clamp(m3 / (var * s), -20.0, 20.0) : 0.0;
         double r = std::sqrt(g * g + 4), x1 = 0.5 * (g - r), x2 = 0.5 * (g + r), w = x2 / r;
-        std::array<double, 3> lo = paletteAt(palette, c + s * x1), hi = paletteAt(palette, c + s * x2);
-        for (size_t ch = 0; ch < 3; ch++) byMoments[ch] = std::clamp(w * lo[ch] + (1 - w) * hi[ch], 0.0, 1.0);
-        e.moments += difference(exact, byMoments);
-        e.bins += difference(exact, byBins);
-        e.cells++;
+        for (size_t f = 0; f < forms.size(); f++) {
+            std::array<double, 3> tint{0, 0, 0};
+            if (forms[f].bins) {
+                for (size_t j = 0; j < colourBinCount; j++)
+                    for (size_t ch = 0; ch < 3; ch++) tint[ch] += k.bins[j] / k.n * (&binMean[j].x)[ch];
+            } else {
+                const double h = 0.5 * std::clamp(double(forms[f].blur), 0.0, 10.0) * s;
+                std::array<double, 3> lo = nodeColour(palette, below, c + s * x1, h),
+                                      hi = nodeColour(palette, below, c + s * x2, h);
+                for (size_t ch = 0; ch < 3; ch++)
+                    tint[ch] = std::clamp(w * lo[ch] + (1 - w) * hi[ch], 0.0, 1.0);
+            }
+            errors[f] += difference(exact, tint);
+        }
     }
-    if (e.cells) e.moments /= e.cells, e.bins /= e.cells;
-    return e;
+    if (cellsJudged)
+        for (double& e : errors) e /= cellsJudged;
+    return errors;
 }
 
 static GLhandleARB buildTintProgram(bool bins) {
     const std::string head =
         glslPrelude +
-        "varying vec3 worldCoords; uniform sampler2D tex; uniform sampler2D palette; uniform vec3 bin0, "
-        "bin1, "
-        "bin2, bin3; vec3 entry(float c) { return texture2D(palette, vec2(clamp(c,0.0,1.0)*(255.0/256.0)+"
-        "0.5/256.0, 0.5)).rgb; } void main(void) { vec4 t=texture2D(tex,TXfmPL(vec2(worldCoords.x,"
+        "varying vec3 worldCoords; uniform sampler2D tex; uniform sampler2D palette; uniform sampler2D "
+        "below; uniform vec3 bin0, bin1, bin2, bin3; uniform float blur; vec3 entry(float c) { return "
+        "texture2D(palette, vec2(clamp(c,0.0,1.0)*(255.0/256.0)+0.5/256.0, 0.5)).rgb; } vec3 sum(float x) "
+        "{ return texture2D(below, vec2((x+0.5)/257.0, 0.5)).rgb; } vec3 node(float c, float h) { float "
+        "lo=clamp(c-h,0.0,1.0)*256.0, hi=clamp(c+h,0.0,1.0)*256.0; return hi-lo<1.0?entry(c):(sum(hi)-"
+        "sum(lo))/(hi-lo); } void main(void) { vec4 t=texture2D(tex,TXfmPL(vec2(worldCoords.x,"
         "-worldCoords.y))); ";
     const std::string body =
         bins ? "vec4 w=max(vec4(t.r-t.g-t.b-t.a,t.g,t.b,t.a),0.0); float d=max(w.x+w.y+w.z+w.w,1.0e-30); "
                "gl_FragColor=vec4((w.x*bin0+w.y*bin1+w.z*bin2+w.w*bin3)/d,1.0); }"
              // The two-point rule: mean c, spread s, skewness g; nodes c + s x for the roots x of
-             // x^2 - g x - 1, the lower weighted x2 / (x2 - x1).
+             // x^2 - g x - 1, the lower weighted x2 / (x2 - x1); each node the palette's mean over a
+             // window of blur times the spread.
              : "float d=max(t.r,1.0e-30), c=clamp(t.g/d,0.0,1.0), v=max(t.b/d-c*c,0.0), s=sqrt(v); "
                "float m3=t.a/d-3.0*c*t.b/d+2.0*c*c*c, g=s>1.0e-4?clamp(m3/(v*s),-20.0,20.0):0.0; "
-               "float r=sqrt(g*g+4.0), x1=0.5*(g-r), x2=0.5*(g+r), p=x2/r; "
-               "gl_FragColor=vec4(p*entry(c+s*x1)+(1.0-p)*entry(c+s*x2),1.0); }";
+               "float r=sqrt(g*g+4.0), x1=0.5*(g-r), x2=0.5*(g+r), p=x2/r, h=0.5*blur*s; "
+               "gl_FragColor=vec4(p*node(c+s*x1,h)+(1.0-p)*node(c+s*x2,h),1.0); }";
     return buildProgram(finalOutputVertexText, (head + body).c_str()); // the picture's own plane points
+}
+
+static void defineLookupTexture(GLuint texture, int width, const std::vector<float>& rgb) {
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB32F_ARB, width, 1, 0, GL_RGB, GL_FLOAT, rgb.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
 }
 
 void tintWithPalette(GLuint texture) {
     static GLhandleARB programs[2] = {0, 0};
-    static GLuint paletteTexture = 0;
+    static GLuint paletteTexture = 0, sumsTexture = 0;
     static fieldPalette uploaded;
     const int bins = colourBins ? 1 : 0;
     if (!programs[bins]) programs[bins] = buildTintProgram(bins);
     GLhandleARB program = programs[bins];
     if (!paletteTexture || uploaded.colours != designLook.palette.colours) {
-        if (!paletteTexture) glGenTextures(1, &paletteTexture);
+        if (!paletteTexture) {
+            glGenTextures(1, &paletteTexture);
+            glGenTextures(1, &sumsTexture);
+        }
         uploaded = designLook.palette;
-        std::vector<float> rgb;
+        std::vector<float> rgb, sums;
         for (const auto& c : uploaded.colours) rgb.insert(rgb.end(), c.begin(), c.end());
-        glBindTexture(GL_TEXTURE_2D, paletteTexture);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB32F_ARB, 256, 1, 0, GL_RGB, GL_FLOAT, rgb.data());
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        for (const auto& c : paletteSums(uploaded)) sums.insert(sums.end(), c.begin(), c.end());
+        defineLookupTexture(paletteTexture, 256, rgb);
+        defineLookupTexture(sumsTexture, 257, sums);
     }
+    glActiveTextureARB(GL_TEXTURE2_ARB);
+    glBindTexture(GL_TEXTURE_2D, sumsTexture);
     glActiveTextureARB(GL_TEXTURE1_ARB);
     glBindTexture(GL_TEXTURE_2D, paletteTexture);
     glActiveTextureARB(GL_TEXTURE0_ARB);
@@ -194,6 +246,10 @@ void tintWithPalette(GLuint texture) {
     glUseProgramObjectARB(program);
     glUniform1iARB(glGetUniformLocationARB(program, "tex"), 0);
     glUniform1iARB(glGetUniformLocationARB(program, "palette"), 1);
+    GLint sumsAt = glGetUniformLocationARB(program, "below");
+    if (sumsAt >= 0) glUniform1iARB(sumsAt, 2);
+    GLint blurAt = glGetUniformLocationARB(program, "blur");
+    if (blurAt >= 0) glUniform1fARB(blurAt, std::clamp(colourBlur, 0.0f, 10.0f));
     const std::array<vec3, colourBinCount> mean = binColours(uploaded);
     for (int j = 0; j < colourBinCount; j++) {
         GLint at = glGetUniformLocationARB(program, ("bin" + std::to_string(j)).c_str());

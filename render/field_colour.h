@@ -3,7 +3,9 @@
 // ways (the design's "Colour bins"):
 // - moments: D c, D c^2 and D c^3. The picture is D's grey one tinted at each pixel by the palette at
 //   the two coordinates, with the two weights, whose first four moments are the pixel's: exact for any
-//   mix of two coordinates and for a palette cubic in c;
+//   mix of two coordinates and for a palette cubic in c. With a "Colour blur" b each coordinate stands
+//   for the palette's mean over a window of b times the pixel's spread about it: a palette that changes
+//   much within the spread is drawn as its mean there, not as two of its entries;
 // - bins: the density of the orbits with c in [1/4, 1/2), [1/2, 3/4) and [3/4, 1], the rest, D less
 //   those, in [0, 1/4). The picture is tinted by each bin's share of the palette's mean over the bin.
 //   A map's colour update moves a bin onto an interval of the same width or less, shared among the bins
@@ -12,7 +14,7 @@
 // Moments follow a pixel whose coordinates lie close together, bins a pixel where orbits of far apart
 // coordinates meet, which the two-point rule draws in a colour between theirs (the corpus flames of
 // bench/field_flames.sh: the chaos game's own pixels tinted by 4 moments differ from their exact colours
-// by a median dE of 7.7, tinted by 4 bins by 4.4, with 2 flames of 24 worse).
+// by a median dE of 7.9, tinted by 4 bins by 4.3, by moments blurred by 1.5 by 3.9).
 // A map's colour update c' = s c_m + (1 - s) c is affine in c, so in either form each channel of the
 // image is a linear mix of the source's channels, and sums, mipmaps and bilinear lookups keep them
 // consistent.
@@ -36,16 +38,19 @@ vec4 seedColour(float grey);
 // A mass scale of the density's own for every channel: the colour channels are not masses.
 vec4 densityMassScale(vec4 scale);
 
+// A form of the colour channels and the tint: bins, or moments with the nodes' palette windows.
+struct colourForm {
+    bool bins = false;
+    float blur = 0;
+};
+
 // How far each form's tint is from the exact palette mix of plotted points with their colour
 // coordinates: the mean CIE76 difference over the cells of a 128 x 128 grid across the square of half
-// side `reach` about `centre` that hold at least 16 points. The tints are the final output's, on the
-// CPU; the fitted settings draw with the nearer.
-struct colourFormErrors {
-    double moments = 0, bins = 0;
-    int cells = 0; // none: no judgement
-};
-colourFormErrors colourFormErrorsOf(const std::vector<vec2>& points, const std::vector<float>& colours,
-                                    const fieldPalette& palette, vec2 centre, float reach);
+// side `reach` about `centre` that hold at least 16 points (cellsJudged of them; none, no judgement).
+// The tints are the final output's, on the CPU; the fitted settings draw with the nearest.
+std::vector<double> colourFormErrors(const std::vector<vec2>& points, const std::vector<float>& colours,
+                                     const fieldPalette& palette, vec2 centre, float reach,
+                                     const std::vector<colourForm>& forms, int& cellsJudged);
 
 // Tints the picture just drawn (the grey one of red, drawn through the camera as drawFinalOutput draws)
 // by the design's palette.

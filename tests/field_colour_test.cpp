@@ -256,19 +256,28 @@ TEST(FieldColour, EachPassMixesTheChannelsOfTheImage) {
     EXPECT_TRUE(same.x == 1 && same.y == 2 && same.z == 3 && same.w == 4);
 }
 
-// The form the fitted settings draw with: bins where orbits of far apart colours meet in a cell, moments
-// where a cell's colours lie close together in a palette that changes within a bin.
-TEST(FieldColour, TheNearerFormIsJudgedOnTheOrbit) {
-    fieldPalette stripes; // a new colour every 16 entries
-    stripes.given = true;
-    for (size_t i = 0; i < 256; i++) stripes.colours[i] = {double(i / 16 % 2), double(i / 32 % 2), 0.5};
+// The form the fitted settings draw with: bins where orbits of many far apart colours meet in a cell,
+// plain moments where two do (the two-point rule is exact), blurred moments where they spread over many
+// of the palette's changes.
+TEST(FieldColour, TheNearestFormIsJudgedOnTheOrbit) {
+    fieldPalette stripes, quarters; // a new colour every 16 entries, and bluer along; one colour a bin
+    stripes.given = quarters.given = true;
+    for (size_t i = 0; i < 256; i++) {
+        stripes.colours[i] = {double(i / 16 % 2), double(i / 32 % 2), i / 255.0};
+        quarters.colours[i] = {double(i / 64 % 2), double(i / 128), 0.2};
+    }
+    std::vector<double> spread;
+    for (int i = 0; i < 20; i++) spread.push_back(0.27 + 0.1 * i / 19);
+    const std::vector<colourForm> forms = {{false, 0}, {false, 1.5f}, {true, 0}};
     struct orbit {
         const char* what;
+        const fieldPalette& palette;
         std::vector<double> cs;
-        bool bins;
+        size_t nearest; // of forms
     } orbits[] = {
-        {"two far apart coordinates a cell", {0.03, 0.97}, true},
-        {"coordinates close together", {0.30, 0.31, 0.305}, false},
+        {"far apart coordinates, one in each bin", quarters, {0.1, 0.35, 0.6, 0.85}, 2},
+        {"two far apart coordinates", stripes, {0.03, 0.6}, 0},
+        {"coordinates spread over many stripes", stripes, spread, 1},
     };
     for (const orbit& o : orbits) {
         std::vector<vec2> points;
@@ -277,8 +286,10 @@ TEST(FieldColour, TheNearerFormIsJudgedOnTheOrbit) {
             points.push_back({(i % 128 + 0.5f) / 64 - 1, (i / 128 % 128 + 0.5f) / 64 - 1});
             colours.push_back(float(o.cs[size_t(i / (128 * 128)) % o.cs.size()]));
         }
-        colourFormErrors e = colourFormErrorsOf(points, colours, stripes, {0, 0}, 1);
-        EXPECT_EQ(e.cells, 128 * 128) << o.what;
-        EXPECT_EQ(e.bins < e.moments, o.bins) << o.what << ": dE " << e.bins << " by bins, " << e.moments;
+        int cells = 0;
+        std::vector<double> e = colourFormErrors(points, colours, o.palette, {0, 0}, 1, forms, cells);
+        EXPECT_EQ(cells, 128 * 128) << o.what;
+        EXPECT_EQ(size_t(std::min_element(e.begin(), e.end()) - e.begin()), o.nearest)
+            << o.what << ": dE " << e[0] << " by moments, " << e[1] << " blurred, " << e[2] << " by bins";
     }
 }
