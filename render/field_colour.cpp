@@ -249,7 +249,8 @@ void tintWithPalette(GLuint texture) {
     GLint sumsAt = glGetUniformLocationARB(program, "below");
     if (sumsAt >= 0) glUniform1iARB(sumsAt, 2);
     GLint blurAt = glGetUniformLocationARB(program, "blur");
-    if (blurAt >= 0) glUniform1fARB(blurAt, std::clamp(colourBlur, 0.0f, 10.0f));
+    if (blurAt >= 0)
+        glUniform1fARB(blurAt, std::isfinite(colourBlur) ? std::clamp(colourBlur, 0.0f, 10.0f) : 0.0f);
     const std::array<vec3, colourBinCount> mean = binColours(uploaded);
     for (int j = 0; j < colourBinCount; j++) {
         GLint at = glGetUniformLocationARB(program, ("bin" + std::to_string(j)).c_str());
