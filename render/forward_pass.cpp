@@ -448,30 +448,40 @@ std::string fieldPointVertexText(const xForm& m) {
 }
 
 // With the field's colour (render/field_colour.h) the source's channels are mixed by the map's colour
-// update first (mixColour). massFactor is the texels of the target over those the source area of the
-// fragment's triangle or point covers.
-static std::string fieldForwardFragment(const std::string& declarations, const std::string& massFactor) {
-    return "varying vec4 color; varying vec2 texcoords; uniform sampler2D tex; uniform float targetTexels; "
-           "uniform mat4 colourMix; " +
-           std::string(colourMixText) + declarations + " void main(void) { " + massFactor +
-           " vec4 s=mixColour(colourMix,texture2D(tex,texcoords)); vec4 v=color*s*k; "
+// update first (mixColour); without it they pass as they are (a matrix product a fragment cost the grey
+// iteration a tenth of its time). massFactor is the texels of the target over those the source area of
+// the fragment's triangle or point covers.
+static std::string fieldForwardFragment(const std::string& declarations, const std::string& massFactor,
+                                        bool colour) {
+    const std::string source =
+        colour ? "mixColour(colourMix,texture2D(tex,texcoords))" : "texture2D(tex,texcoords)";
+    return "varying vec4 color; varying vec2 texcoords; uniform sampler2D tex; uniform float targetTexels; " +
+           std::string(colour ? "uniform mat4 colourMix; " + std::string(colourMixText) : "") + declarations +
+           " void main(void) { " + massFactor + " vec4 s=" + source +
+           "; vec4 v=color*s*k; "
            "gl_FragColor=vec4(v.x<1.0e30?v.x:0.0,v.y<1.0e30?v.y:0.0,v.z<1.0e30?v.z:0.0,v.w<1.0e30?v.w:0.0); "
            "}";
 }
 
-const std::string fieldForwardFragmentText = fieldForwardFragment(
-    "", "vec2 dx=dFdx(texcoords), dy=dFdy(texcoords); float k=abs(dx.x*dy.y-dx.y*dy.x)*targetTexels; "
-        "k=k<1.0e4?k:0.0;");
-const std::string fieldPointFragmentText =
-    fieldForwardFragment("varying float footprint;", "float k=targetTexels/footprint;");
+std::string fieldForwardFragmentText(bool colour) {
+    return fieldForwardFragment(
+        "",
+        "vec2 dx=dFdx(texcoords), dy=dFdy(texcoords); float k=abs(dx.x*dy.y-dx.y*dy.x)*targetTexels; "
+        "k=k<1.0e4?k:0.0;",
+        colour);
+}
+
+std::string fieldPointFragmentText(bool colour) {
+    return fieldForwardFragment("varying float footprint;", "float k=targetTexels/footprint;", colour);
+}
 
 static GLhandleARB buildForwardProgram(const xForm& m, bool points) {
     if (points)
         return buildProgram(printShaderCode("per-vertex points", fieldPointVertexText(m)).c_str(),
-                            fieldPointFragmentText.c_str());
+                            fieldPointFragmentText(fieldColourInTexture()).c_str());
     if ((m.isFieldMap() || fieldColourInTexture()) && conserveMass)
         return buildProgram(printShaderCode("per-vertex maps", fieldForwardVertexText(m)).c_str(),
-                            fieldForwardFragmentText.c_str());
+                            fieldForwardFragmentText(fieldColourInTexture()).c_str());
     std::string printed =
         printShaderCode("per-vertex maps", forDensityStorage(forwardVertexText(m), densityText::forwardMesh));
     return buildProgram(printed.c_str(),

@@ -38,11 +38,12 @@ extern std::vector<double> leftOutOf;
 // A note for each map (and the final transform) that moved more than 5 % of them as points.
 std::vector<std::string> leftOutNotes();
 
-// The forward program of a field's map in the conserving iteration, and the one of its lost mass.
+// The forward program of a field's map in the conserving iteration, and the one of its lost mass; the
+// fragments mix the channels by the map's colour update only with the field's colour in the texture.
 std::string fieldForwardVertexText(const xForm& m);
-extern const std::string fieldForwardFragmentText;
+std::string fieldForwardFragmentText(bool colour);
 std::string fieldPointVertexText(const xForm& m);
-extern const std::string fieldPointFragmentText;
+std::string fieldPointFragmentText(bool colour);
 
 // Tiny triangles cost llvmpipe about a microsecond each, so a frame draws at most this many: at the
 // panel's 2000 vertices a frame once took five minutes. Below it, vertexCount is used as it is.
