@@ -58,7 +58,17 @@ mat4 colourMixOf(const xForm& m) {
     return colourBins ? binMix(a, b) : momentMix(a, b);
 }
 
-const char* const colourMixText = "vec4 mixColour(mat4 m, vec4 s) { return m*s; } ";
+// The density's row is always (1, 0, 0, 0): the other three rows, as three dot products.
+const char* const colourMixText =
+    "vec4 mixColour(vec4 m[3], vec4 s) { return vec4(s.x,dot(m[0],s),dot(m[1],s),dot(m[2],s)); } ";
+
+void uploadColourMix(GLint location, const mat4& mix) {
+    if (location < 0) return;
+    float rows[12];
+    for (int i = 1; i < 4; i++)
+        for (int j = 0; j < 4; j++) rows[4 * (i - 1) + j] = mix.m[4 * j + i];
+    glUniform4fvARB(location, 3, rows);
+}
 
 vec4 seedColour(float grey) {
     if (!fieldColourInTexture()) return {grey, grey, grey, grey};

@@ -29,8 +29,10 @@
 // The 4 x 4 matrix a pass mixes the source's channels by for map m: the identity without colour.
 mat4 colourMixOf(const xForm& m);
 
-// GLSL: vec4 mixColour(mat4 m, vec4 s), the channels of source s after the colour update m.
+// GLSL: vec4 mixColour(vec4 m[3], vec4 s), the channels of source s after the colour update whose
+// matrix's rows 1 to 3 are m (declared "uniform vec4 NAME[3]", set by uploadColourMix).
 extern const char* const colourMixText;
+void uploadColourMix(GLint location, const mat4& mix);
 
 // The seed square's colour: orbits start with c uniform in [0, 1).
 vec4 seedColour(float grey);

@@ -456,8 +456,8 @@ static std::string fieldForwardFragment(const std::string& declarations, const s
     const std::string source =
         colour ? "mixColour(colourMix,texture2D(tex,texcoords))" : "texture2D(tex,texcoords)";
     return "varying vec4 color; varying vec2 texcoords; uniform sampler2D tex; uniform float targetTexels; " +
-           std::string(colour ? "uniform mat4 colourMix; " + std::string(colourMixText) : "") + declarations +
-           " void main(void) { " + massFactor + " vec4 s=" + source +
+           std::string(colour ? "uniform vec4 colourMix[3]; " + std::string(colourMixText) : "") +
+           declarations + " void main(void) { " + massFactor + " vec4 s=" + source +
            "; vec4 v=color*s*k; "
            "gl_FragColor=vec4(v.x<1.0e30?v.x:0.0,v.y<1.0e30?v.y:0.0,v.z<1.0e30?v.z:0.0,v.w<1.0e30?v.w:0.0); "
            "}";
@@ -501,8 +501,7 @@ static int useForwardProgram(GLhandleARB program, const xForm& m) {
     GLint texels = glGetUniformLocationARB(program, "targetTexels");
     if (texels >= 0) glUniform1fARB(texels, float(viewport[2]) * float(viewport[3]));
     GLint mix = glGetUniformLocationARB(program, "colourMix");
-    mat4 mixed = colourMixOf(m);
-    if (mix >= 0) glUniformMatrix4fvARB(mix, 1, GL_FALSE, mixed.m);
+    uploadColourMix(mix, colourMixOf(m));
     return viewport[2];
 }
 

@@ -78,7 +78,7 @@ std::string inverseFragmentText(const std::vector<xForm>& maps, const inverseSam
         declarations += "/*------------------- w" + n + " -----------------*/\nuniform vec4 color" + n +
                         ";\nvec4 g" + n + "(vec2 p) {\n" + sampling.sampleBody + "}\n" + m.getInverseCode();
         const std::string image = "nonlinear_inverse" + n + "(p)";
-        if (colour) declarations += "uniform mat4 colourMix" + n + ";\n";
+        if (colour) declarations += "uniform vec4 colourMix" + n + "[3];\n";
         sums += "\tsum+=color" + n + "*" + (colour ? "mixColour(colourMix" + n + "," + image + ")" : image) +
                 ";\n";
     }
@@ -118,8 +118,7 @@ void uploadInverseUniforms(GLhandleARB program) {
         vec4 color = mapColor(int(i));
         glUniform4fvARB(glGetUniformLocationARB(program, ("color" + m.name).c_str()), 1, &color.x);
         GLint mix = glGetUniformLocationARB(program, ("colourMix" + m.name).c_str());
-        mat4 mixed = colourMixOf(m);
-        if (mix >= 0) glUniformMatrix4fvARB(mix, 1, GL_FALSE, mixed.m);
+        uploadColourMix(mix, colourMixOf(m));
     }
 }
 
