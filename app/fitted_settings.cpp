@@ -124,7 +124,7 @@ std::string fitSettingsToDesign(double brightness, double gamma) {
     colorAmount = 0; // Quorrin's own tint by position is off: the colours are the palette's
     // The field's colour in the form that draws this palette on this orbit nearest its exact mix.
     std::string coloured;
-    if (frameReach > 0 && hasDesignLook && designLook.palette.given) {
+    if (frameReach > 0 && carriesFieldColour(rendering, hasDesignLook, designLook)) {
         const std::vector<colourForm> forms = {{false, 0}, {false, fittedColourBlur}, {true, 0}};
         int cells = 0;
         std::vector<double> e =

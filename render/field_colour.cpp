@@ -232,6 +232,7 @@ void tintWithPalette(GLuint texture) {
     static GLhandleARB programs[2] = {0, 0};
     static GLuint paletteTexture = 0, sumsTexture = 0;
     static fieldPalette uploaded;
+    static std::array<vec3, colourBinCount> binMeans;
     const int bins = colourBins ? 1 : 0;
     if (!programs[bins]) programs[bins] = buildTintProgram(bins);
     GLhandleARB program = programs[bins];
@@ -246,6 +247,7 @@ void tintWithPalette(GLuint texture) {
         for (const auto& c : paletteSums(uploaded)) sums.insert(sums.end(), c.begin(), c.end());
         defineLookupTexture(paletteTexture, 256, rgb);
         defineLookupTexture(sumsTexture, 257, sums);
+        binMeans = binColours(uploaded);
     }
     glActiveTextureARB(GL_TEXTURE2_ARB);
     glBindTexture(GL_TEXTURE_2D, sumsTexture);
@@ -261,10 +263,9 @@ void tintWithPalette(GLuint texture) {
     GLint blurAt = glGetUniformLocationARB(program, "blur");
     if (blurAt >= 0)
         glUniform1fARB(blurAt, std::isfinite(colourBlur) ? std::clamp(colourBlur, 0.0f, 10.0f) : 0.0f);
-    const std::array<vec3, colourBinCount> mean = binColours(uploaded);
     for (int j = 0; j < colourBinCount; j++) {
         GLint at = glGetUniformLocationARB(program, ("bin" + std::to_string(j)).c_str());
-        if (at >= 0) glUniform3fvARB(at, 1, &mean[size_t(j)].x);
+        if (at >= 0) glUniform3fvARB(at, 1, &binMeans[size_t(j)].x);
     }
     uploadTexparams(program);
     glDisable(GL_DEPTH_TEST);

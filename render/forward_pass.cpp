@@ -448,8 +448,8 @@ std::string fieldPointVertexText(const xForm& m) {
 }
 
 // With the field's colour (render/field_colour.h) the source's channels are mixed by the map's colour
-// update first (mixColour); without it they pass as they are (a matrix product a fragment cost the grey
-// iteration a tenth of its time). massFactor is the texels of the target over those the source area of
+// update first (mixColour); without it they pass as they are (the mix a fragment cost the grey iteration a
+// tenth of its time). massFactor is the texels of the target over those the source area of
 // the fragment's triangle or point covers.
 static std::string fieldForwardFragment(const std::string& declarations, const std::string& massFactor,
                                         bool colour) {
