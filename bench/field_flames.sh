@@ -5,7 +5,9 @@
 # correlation of their pixels beside flam3-render against itself with another seed, and the times (the
 # texture iteration also with --triangles 8, finer meshes than the window draws); in colour (the file's
 # palette and density estimation), the mean CIE76 colour difference over the lit pixels and the RGB SNR,
-# each beside flam3-render against itself, and the mean saturations. Prints one row a flame, then
+# each beside flam3-render against itself, and the mean saturations; the texture iteration's colour
+# against the chaos game's, with that difference's lightness and chroma parts (the first is the density's
+# error, which colour channels cannot mend). Prints one row a flame, then
 # the median and least rank and the worst colour figures.
 # Usage: bench/field_flames.sh [flames, default 24] [quality, default 1000] [use_vars, default the
 #        nineteen of the design and waves and popcorn: 0-20; "all" for every variation] [ranks: only
@@ -28,7 +30,7 @@ echo "flames from flam3-genome (use_vars ${vars:-all}), 500x400, quality $qualit
 if [ "$only_ranks" = 1 ]; then
     printf 'seed\tmaps\tdropped\trank vs flam3\ttexture rank\tflam3 vs itself\tquorrin s\ttexture s\tflam3 s\n'
 else
-    printf 'seed\tmaps\tdropped\trank vs flam3\tflam3 vs itself\tquorrin s\tflam3 s\ttexture rank\ttexture s\t8M triangles: rank\ts\tcolour: dE vs flam3\tflam3 vs itself\tRGB SNR vs flam3\tflam3 vs itself\tsaturation flam3\tquorrin\ttexture in colour: dE vs chaos game\ts\n'
+    printf 'seed\tmaps\tdropped\trank vs flam3\tflam3 vs itself\tquorrin s\tflam3 s\ttexture rank\ttexture s\t8M triangles: rank\ts\tcolour: dE vs flam3\tflam3 vs itself\tRGB SNR vs flam3\tflam3 vs itself\tsaturation flam3\tquorrin\ttexture in colour: dE vs chaos game\tits lightness\tits chroma\ts\n'
 fi
 ranks=()
 textures=()
@@ -90,12 +92,15 @@ for seed in $(seq 1 "$count"); do
     "$root/build/quorrin-render" c.flam3 --size 500x400 -o tc.png >/dev/null 2>&1
     t9=$(date +%s.%N)
     convert tc.png -depth 8 tc.ppm
-    tex_de=$(field "$("$root/build/colour_compare" q.ppm tc.ppm)" dE)
+    tex=$("$root/build/colour_compare" q.ppm tc.ppm)
+    tex_de=$(field "$tex" dE)
+    tex_l=$(echo "$tex" | sed 's/.*(lightness \([0-9.]*\), chroma \([0-9.]*\)).*/\1/')
+    tex_c=$(echo "$tex" | sed 's/.*(lightness \([0-9.]*\), chroma \([0-9.]*\)).*/\2/')
     awk -v s="$seed" -v m="$maps" -v d="$dropped" -v r="$rank" -v f="$self" -v a="$t0" -v b="$t1" -v c="$t2" \
         -v e="$t3" -v de="$de" -v ds="$de_self" -v sn="$snr" -v ss="$snr_self" -v sf="$sat_flam3" -v so="$sat_ours" \
         -v tr="$texture" -v g="$t4" -v h="$t5" -v fr="$finer" -v i="$t6" -v j="$t7" -v td="$tex_de" \
-        -v k="$t8" -v l="$t9" \
-        'BEGIN { printf "%s\t%s\t%s\t%s\t%s\t%.2f\t%.2f\t%s\t%.2f\t%s\t%.2f\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%.2f\n", s, m, d, r, f, e - c, b - a, tr, h - g, fr, j - i, de, ds, sn, ss, sf, so, td, l - k }'
+        -v k="$t8" -v l="$t9" -v tl="$tex_l" -v tc="$tex_c" \
+        'BEGIN { printf "%s\t%s\t%s\t%s\t%s\t%.2f\t%.2f\t%s\t%.2f\t%s\t%.2f\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%.2f\n", s, m, d, r, f, e - c, b - a, tr, h - g, fr, j - i, de, ds, sn, ss, sf, so, td, tl, tc, l - k }'
     finers+=("$finer")
     colour+=("$de $snr $snr_self")
     texcolour+=("$tex_de")

@@ -1,6 +1,8 @@
 // Compares two colour pictures of the same size (binary PPMs): the mean CIE76 colour difference over the
 // lit pixels (those that differ from the background, the commonest colour of the reference's border, in
-// either picture), the RGB SNR over every pixel, and the mean saturation of the lit pixels of each.
+// either picture) and its two parts over the same pixels, the lightness |dL*| and the chroma (the
+// difference in a* and b*: a picture whose densities are right but whose colours are not has little of
+// the first), the RGB SNR over every pixel, and the mean saturation of the lit pixels of each.
 #include "measure/cie_lab.h"
 #include "measure/ppm.h"
 #include <algorithm>
@@ -54,7 +56,7 @@ int main(int argc, char** argv) {
             if (std::abs(int(c[k]) - int(background[size_t(k)])) > 8) return true;
         return false;
     };
-    double difference = 0, signal = 0, noise = 0, saturations[2] = {0, 0};
+    double difference = 0, lightness = 0, chroma = 0, signal = 0, noise = 0, saturations[2] = {0, 0};
     size_t litPixels = 0;
     for (size_t i = 0; i < n; i++) {
         const unsigned char *a = &rgb[0][3 * i], *b = &rgb[1][3 * i];
@@ -64,15 +66,18 @@ int main(int argc, char** argv) {
         }
         if (!lit(a) && !lit(b)) continue;
         std::array<double, 3> la = lab(a), lb = lab(b);
-        difference += std::sqrt((la[0] - lb[0]) * (la[0] - lb[0]) + (la[1] - lb[1]) * (la[1] - lb[1]) +
-                                (la[2] - lb[2]) * (la[2] - lb[2]));
+        const double dl = la[0] - lb[0], da = la[1] - lb[1], db = la[2] - lb[2];
+        difference += std::sqrt(dl * dl + da * da + db * db);
+        lightness += std::fabs(dl);
+        chroma += std::sqrt(da * da + db * db);
         saturations[0] += saturation(a);
         saturations[1] += saturation(b);
         litPixels++;
     }
     double m = std::max<size_t>(litPixels, 1);
-    std::printf("mean dE %.2f over %zu lit pixels; RGB SNR %.2f dB; mean saturation %.3f (reference) %.3f\n",
-                difference / m, litPixels, noise > 0 ? 10 * std::log10(signal / noise) : 99.0,
-                saturations[0] / m, saturations[1] / m);
+    std::printf("mean dE %.2f over %zu lit pixels (lightness %.2f, chroma %.2f); RGB SNR %.2f dB; mean "
+                "saturation %.3f (reference) %.3f\n",
+                difference / m, litPixels, lightness / m, chroma / m,
+                noise > 0 ? 10 * std::log10(signal / noise) : 99.0, saturations[0] / m, saturations[1] / m);
     return 0;
 }
