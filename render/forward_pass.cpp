@@ -452,9 +452,8 @@ std::string fieldPointVertexText(const xForm& m) {
 // tenth of its time). massFactor is the texels of the target over those the source area of
 // the fragment's triangle or point covers.
 static std::string fieldForwardFragment(const std::string& declarations, const std::string& massFactor,
-                                        bool colour) {
-    const std::string source =
-        colour ? "mixColour(colourMix,texture2D(tex,texcoords))" : "texture2D(tex,texcoords)";
+                                        const std::string& read, bool colour) {
+    const std::string source = colour ? "mixColour(colourMix," + read + ")" : read;
     return "varying vec4 color; varying vec2 texcoords; uniform sampler2D tex; uniform float targetTexels; " +
            std::string(colour ? "uniform vec4 colourMix[3]; " + std::string(colourMixText) : "") +
            declarations + " void main(void) { " + massFactor + " vec4 s=" + source +
@@ -463,23 +462,33 @@ static std::string fieldForwardFragment(const std::string& declarations, const s
            "}";
 }
 
+// A triangle's fragment reads the source over the area it stands for: through the source's mipmaps, at
+// the level whose texels have the source area of one target texel (from the same derivatives that give
+// its mass; exact, as a triangle's texture coordinates are affine in it). Where the map contracts, one
+// point sample a fragment would hit or miss the source's thin curves by where the fragments fall: the
+// curves came out dotted, and four maps shrinking to a tenth lost all their mass.
 std::string fieldForwardFragmentText(bool colour) {
     return fieldForwardFragment(
-        "",
-        "vec2 dx=dFdx(texcoords), dy=dFdy(texcoords); float k=abs(dx.x*dy.y-dx.y*dy.x)*targetTexels; "
-        "k=k<1.0e4?k:0.0;",
-        colour);
+        "uniform float sourceTexelCount;",
+        "vec2 dx=dFdx(texcoords), dy=dFdy(texcoords); float area=abs(dx.x*dy.y-dx.y*dy.x); float "
+        "k=area*targetTexels; k=k<1.0e4?k:0.0;",
+        "texture2DLod(tex,texcoords,0.5*log2(max(area*sourceTexelCount,1.0)))", colour);
 }
 
 std::string fieldPointFragmentText(bool colour) {
-    return fieldForwardFragment("varying float footprint;", "float k=targetTexels/footprint;", colour);
+    return fieldForwardFragment("varying float footprint;", "float k=targetTexels/footprint;",
+                                "texture2D(tex,texcoords)", colour);
+}
+
+bool readsThroughMipmaps(const xForm& m) {
+    return (m.isFieldMap() || fieldColourInTexture()) && conserveMass;
 }
 
 static GLhandleARB buildForwardProgram(const xForm& m, bool points) {
     if (points)
         return buildProgram(printShaderCode("per-vertex points", fieldPointVertexText(m)).c_str(),
                             fieldPointFragmentText(fieldColourInTexture()).c_str());
-    if ((m.isFieldMap() || fieldColourInTexture()) && conserveMass)
+    if (readsThroughMipmaps(m))
         return buildProgram(printShaderCode("per-vertex maps", fieldForwardVertexText(m)).c_str(),
                             fieldForwardFragmentText(fieldColourInTexture()).c_str());
     std::string printed =
@@ -500,6 +509,13 @@ static int useForwardProgram(GLhandleARB program, const xForm& m) {
     glGetIntegerv(GL_VIEWPORT, viewport);
     GLint texels = glGetUniformLocationARB(program, "targetTexels");
     if (texels >= 0) glUniform1fARB(texels, float(viewport[2]) * float(viewport[3]));
+    GLint sourceTexels = glGetUniformLocationARB(program, "sourceTexelCount");
+    if (sourceTexels >= 0) {
+        GLint width = 0, height = 0;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
+        glUniform1fARB(sourceTexels, float(width) * float(height));
+    }
     GLint mix = glGetUniformLocationARB(program, "colourMix");
     uploadColourMix(mix, colourMixOf(m));
     return viewport[2];

@@ -44,6 +44,9 @@ std::string fieldForwardVertexText(const xForm& m);
 std::string fieldForwardFragmentText(bool colour);
 std::string fieldPointVertexText(const xForm& m);
 std::string fieldPointFragmentText(bool colour);
+// Whether m's forward mesh draws with those programs, whose triangles read the source's mipmaps (bound
+// by the caller); the classic meshes read level 0.
+bool readsThroughMipmaps(const xForm& m);
 
 // Tiny triangles cost llvmpipe about a microsecond each, so a frame draws at most this many: at the
 // panel's 2000 vertices a frame once took five minutes. Below it, vertexCount is used as it is.

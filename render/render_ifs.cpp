@@ -189,11 +189,13 @@ static bool applyOperatorBand(GLuint source, int size, int band) {
     glEnable(GL_TEXTURE_2D);
     glDisable(GL_BLEND);
     const int bands = bandsOfPass(size);
+    // The source's mipmaps are made once a pass, by its first band when the inverse maps read them.
+    const bool mipmapped =
+        !perVertex && conserveMass &&
+        std::any_of(xFormList.begin(), xFormList.end(), [](const xForm& m) { return m.hasInverse(); });
     if (!perVertex) {
         if (band == 0) passBox = inverseBoxOfPass(size);
         const int rows = size / bands;
-        const bool mipmapped = conserveMass && std::any_of(xFormList.begin(), xFormList.end(),
-                                                           [](const xForm& m) { return m.hasInverse(); });
         if (mipmapped) sampleThroughMipmaps(source, band == 0);
         renderInverseBand(passBox, size, band * rows, band == bands - 1 ? size : (band + 1) * rows);
         if (mipmapped) sampleLevelZero(source);
@@ -205,8 +207,15 @@ static bool applyOperatorBand(GLuint source, int size, int band) {
     glEnable(GL_BLEND);
     if (std::any_of(xFormList.begin(), xFormList.end(), [](const xForm& m) { return !m.hasInverse(); }))
         prepareForwardMaps();
-    for (size_t j = 0; j < xFormList.size(); j++)
-        if (!xFormList[j].hasInverse() && !foldedMap(j)) renderForwardMap(int(j));
+    bool mipmapsMade = mipmapped;
+    for (size_t j = 0; j < xFormList.size(); j++) {
+        if (xFormList[j].hasInverse() || foldedMap(j)) continue;
+        const bool throughMipmaps = readsThroughMipmaps(xFormList[j]);
+        if (throughMipmaps) sampleThroughMipmaps(source, !mipmapsMade);
+        mipmapsMade = mipmapsMade || throughMipmaps;
+        renderForwardMap(int(j));
+        if (throughMipmaps) sampleLevelZero(source);
+    }
     return true;
 }
 

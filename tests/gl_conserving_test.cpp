@@ -235,26 +235,32 @@ TEST_F(ConservingIteration, AnInvisibleMapPlotsNothing) {
 // Four maps that shrink the plane to a tenth towards four corners, placed off the texture's symmetry:
 // each pass samples the last one's fine dust ten texels apart, so point samples would hit or miss it
 // by where each map's grid falls. Read through the mipmaps, every map's image keeps its share of the
-// mass, a quarter.
+// mass, a quarter: in the inverse pass, and in a field map's forward mesh.
 TEST_F(ConservingIteration, AStrongContractionKeepsEachMapsShareOfTheMass) {
     const vec2 corners[4] = {{0.81f, 0.79f}, {-0.77f, 0.83f}, {0.84f, -0.76f}, {-0.79f, -0.82f}};
-    xFormList.clear();
-    for (int i = 0; i < 4; i++)
-        xFormList.push_back(
-            makeMap(std::to_string(i), 1, {0.1f, 0}, {0, 0.1f}, corners[i], 1, linearVariation));
-    initSize = 3;
-    const int level = 9, n = 1 << level;
-    std::vector<float> d = render(level, 4);
-    double quadrant[4] = {0, 0, 0, 0}, total = 0;
-    for (int k = 0; k < n; k++)
-        for (int j = 0; j < n; j++) {
-            const double x = planeFromTexture((j + 0.5) / n, 0), y = planeFromTexture((k + 0.5) / n, 0);
-            const float v = d[size_t(k) * n + j];
-            quadrant[(x < 0) + 2 * (y < 0)] += v;
-            total += v;
+    for (bool forward : {false, true}) {
+        SCOPED_TRACE(forward ? "forward meshes" : "inverse pass");
+        perVertex = forward;
+        xFormList.clear();
+        for (int i = 0; i < 4; i++) {
+            xForm m = makeMap(std::to_string(i), 1, {0.1f, 0}, {0, 0.1f}, corners[i], 1, linearVariation);
+            if (forward) m.terms = {{findFieldVariation("linear"), 1, {}}};
+            xFormList.push_back(m);
         }
-    ASSERT_GT(total, 0);
-    for (int q = 0; q < 4; q++) EXPECT_NEAR(quadrant[q] / total, 0.25, 0.02) << "quadrant " << q;
+        initSize = 3;
+        const int level = 9, n = 1 << level;
+        std::vector<float> d = render(level, 4);
+        double quadrant[4] = {0, 0, 0, 0}, total = 0;
+        for (int k = 0; k < n; k++)
+            for (int j = 0; j < n; j++) {
+                const double x = planeFromTexture((j + 0.5) / n, 0), y = planeFromTexture((k + 0.5) / n, 0);
+                const float v = d[size_t(k) * n + j];
+                quadrant[(x < 0) + 2 * (y < 0)] += v;
+                total += v;
+            }
+        ASSERT_GT(total, 0);
+        for (int q = 0; q < 4; q++) EXPECT_NEAR(quadrant[q] / total, 0.25, 0.02) << "quadrant " << q;
+    }
 }
 
 // A field's map that bends the plane (sinusoidal), on a mesh as coarse as a frame of many maps draws:
