@@ -521,24 +521,46 @@ static int useForwardProgram(GLhandleARB program, const xForm& m) {
     return viewport[2];
 }
 
+// The plotting pass draws each point of lost mass as split x split points, each for a part of its
+// source square: the picture is that pass's images, and a point's square (up to maxPointTexels a side,
+// many pixels where the texture frame is coarse) showed as a block where the chaos game draws the thin
+// curves the square's mass is spread over. In the other passes the next maps spread the squares. A point
+// costs llvmpipe about a microsecond to set up, so the split keeps a mesh's points within 4 x
+// maxLostPoints: 4 x 4 for up to a quarter of maxLostPoints, 2 x 2 for up to maxLostPoints.
+constexpr int maxPlottedSplit = 4;
+
 // The points of a field map's lost mass (lostMassAsPoints), of the source's occupied cells when they
 // were prepared, each with the colour times its source area, with their own program.
 static void drawLostPoints(GLhandleARB program, const xForm& m, const soundMesh& sound, bool prepared,
                            vec4 colour) {
+    auto drawn = [&](size_t c) { return !prepared || preparedCells[c]; };
+    size_t count = 0;
+    for (size_t c = 0; c + 1 < sound.lostStart.size(); c++)
+        if (drawn(c)) count += sound.lostStart[c + 1] - sound.lostStart[c];
+    if (!count) return;
+    const int split =
+        plottingPass ? std::clamp(int(std::sqrt(4.0 * maxLostPoints / double(count))), 1, maxPlottedSplit)
+                     : 1;
+    const float part = sound.pointSide / float(split);
     std::vector<vec2> points;
     std::vector<vec4> colours;
-    for (size_t c = 0; c + 1 < sound.lostStart.size(); c++) {
-        if (prepared && !preparedCells[c]) continue;
-        for (uint32_t p = sound.lostStart[c]; p < sound.lostStart[c + 1]; p++) {
-            points.push_back(sound.lost[p]);
-            colours.push_back(colour * sound.lostArea[p]);
+    points.reserve(count * size_t(split * split));
+    colours.reserve(count * size_t(split * split));
+    for (size_t c = 0; c + 1 < sound.lostStart.size(); c++)
+        for (uint32_t p = sound.lostStart[c]; drawn(c) && p < sound.lostStart[c + 1]; p++) {
+            const vec2 at = sound.lost[p];
+            const vec4 share = colour * (sound.lostArea[p] / float(split * split));
+            for (int b = 0; b < split; b++)
+                for (int a = 0; a < split; a++) {
+                    points.push_back(
+                        {at.x + part * (a + 0.5f - 0.5f * split), at.y + part * (b + 0.5f - 0.5f * split)});
+                    colours.push_back(share);
+                }
         }
-    }
-    if (points.empty()) return;
     const int targetSide = useForwardProgram(program, m);
     m.setUniforms(program);
     glUniform1fARB(glGetUniformLocationARB(program, "targetSide"), float(targetSide));
-    glUniform1fARB(glGetUniformLocationARB(program, "pointSide"), sound.pointSide);
+    glUniform1fARB(glGetUniformLocationARB(program, "pointSide"), part);
     glEnable(GL_VERTEX_PROGRAM_POINT_SIZE);
     glEnableClientState(GL_COLOR_ARRAY);
     glColorPointer(4, GL_FLOAT, sizeof(vec4), colours.data());

@@ -203,6 +203,28 @@ TEST_F(ConservingIteration, AFieldMapsUnsoundCellsKeepTheirMass) {
     // Spread as the map spreads it, not piled up in a few texels (points of one texel lit 12 % of the
     // ring; points as large as their images 57 %).
     EXPECT_GT(lit, ring / 3);
+
+    // And where: this was the plotting pass, whose points are the picture. Against the exact inverse
+    // pass of the same map, in blocks of 8 x 8 texels, the share of the ring's mass they misplace (0.39
+    // with a point a source square, as the other passes draw them; 0.29 split 4 x 4).
+    perVertex = 0;
+    std::vector<float> exact = render(level, 2);
+    double misplaced = 0, total = 0;
+    const int block = 8;
+    for (int bk = 0; bk < n / block; bk++)
+        for (int bj = 0; bj < n / block; bj++) {
+            double x = planeFromTexture((bj + 0.5) * block / n, 0),
+                   y = planeFromTexture((bk + 0.5) * block / n, 0);
+            if (std::hypot(x, y) < 10 || std::hypot(x, y) > 20) continue;
+            double a = 0, b = 0;
+            for (int k = bk * block; k < (bk + 1) * block; k++)
+                for (int j = bj * block; j < (bj + 1) * block; j++)
+                    a += once[size_t(k) * n + j], b += exact[size_t(k) * n + j];
+            misplaced += std::fabs(a - b);
+            total += b;
+        }
+    ASSERT_GT(total, 0);
+    EXPECT_LT(misplaced / total, 0.34);
 }
 
 // A map of opacity 0 moves the orbit but plots nothing: the last pass draws only the other map's image,
