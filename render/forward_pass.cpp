@@ -546,8 +546,9 @@ static void drawLostPoints(GLhandleARB program, const xForm& m, const soundMesh&
     std::vector<vec4> colours;
     points.reserve(count * size_t(split * split));
     colours.reserve(count * size_t(split * split));
-    for (size_t c = 0; c + 1 < sound.lostStart.size(); c++)
-        for (uint32_t p = sound.lostStart[c]; drawn(c) && p < sound.lostStart[c + 1]; p++) {
+    for (size_t c = 0; c + 1 < sound.lostStart.size(); c++) {
+        if (!drawn(c)) continue;
+        for (uint32_t p = sound.lostStart[c]; p < sound.lostStart[c + 1]; p++) {
             const vec2 at = sound.lost[p];
             const vec4 share = colour * (sound.lostArea[p] / float(split * split));
             for (int b = 0; b < split; b++)
@@ -557,6 +558,7 @@ static void drawLostPoints(GLhandleARB program, const xForm& m, const soundMesh&
                     colours.push_back(share);
                 }
         }
+    }
     const int targetSide = useForwardProgram(program, m);
     m.setUniforms(program);
     glUniform1fARB(glGetUniformLocationARB(program, "targetSide"), float(targetSide));
