@@ -1,4 +1,5 @@
 #include "render/conserving_iteration.h"
+#include "render/pixel_footprint.h"
 #include "app/settings.h"
 #include "ifs/design.h"
 #include "shaders/glsl_prelude.h"
@@ -44,10 +45,11 @@ const rewrite rewrites[] = {
      "vec4 stored=sum/max(textureDensityScale(p),1.0e-30); stored=vec4(stored.x<1.0e30?stored.x:0.0,"
      "stored.y<1.0e30?stored.y:0.0,stored.z<1.0e30?stored.z:0.0,stored.w<1.0e30?stored.w:0.0); return "
      "stored*step(1.0e-3,stored);"},
-    // The final output tones the density at the plane point it shows, encoded as it always was.
+    // The final output tones the density over the pixel it shows (render/pixel_footprint.h), encoded as
+    // it always was.
     {densityText::finalOutput, "vec4 t = texture2D(tex,texcoords);",
      "vec4 t = "
-     "log2(texture2D(tex,texcoords)*massScale*textureDensityScale(vec2(worldCoords.x,-worldCoords.y))"
+     "log2(footprintMean(tex,texcoords)*massScale*textureDensityScale(vec2(worldCoords.x,-worldCoords.y))"
      "+1.0)*(1.0/20.0);"},
     // A forward mesh carries density per texture area: the map's own area factor times the ratio of
     // the texture's scales at the two ends.
@@ -62,7 +64,10 @@ std::string forDensityStorage(const std::string& text, densityText kind) {
     if (!conserveMass) return text;
     std::string out = text;
     size_t prelude = out.find(glslPrelude);
-    if (prelude != std::string::npos) out.insert(prelude + glslPrelude.size(), densityScaleText);
+    if (prelude != std::string::npos)
+        out.insert(prelude + glslPrelude.size(),
+                   std::string(densityScaleText) +
+                       (kind == densityText::finalOutput ? footprintMeanText : ""));
     for (const rewrite& r : rewrites) {
         if (r.target != kind) continue;
         const std::string from = r.classic, to = r.conserving;

@@ -3,6 +3,7 @@
 #include "ifs/design.h"
 #include "measure/cie_lab.h"
 #include "render/final_output.h"
+#include "render/pixel_footprint.h"
 #include "shaders/glsl_prelude.h"
 #include "shaders/program.h"
 #include <algorithm>
@@ -205,8 +206,10 @@ static GLhandleARB buildTintProgram(bool bins) {
         "texture2D(palette, vec2(clamp(c,0.0,1.0)*(255.0/256.0)+0.5/256.0, 0.5)).rgb; } vec3 sum(float x) "
         "{ return texture2D(below, vec2((x+0.5)/257.0, 0.5)).rgb; } vec3 node(float c, float h) { float "
         "lo=clamp(c-h,0.0,1.0)*256.0, hi=clamp(c+h,0.0,1.0)*256.0; return hi-lo<1.0?entry(c):(sum(hi)-"
-        "sum(lo))/(hi-lo); } void main(void) { vec4 t=texture2D(tex,TXfmPL(vec2(worldCoords.x,"
-        "-worldCoords.y))); ";
+        "sum(lo))/(hi-lo); } " +
+        std::string(footprintMeanText) +
+        "void main(void) { vec4 "
+        "t=footprintMean(tex,TXfmPL(vec2(worldCoords.x,-worldCoords.y))); ";
     const std::string body =
         bins ? "vec4 w=max(vec4(t.r-t.g-t.b-t.a,t.g,t.b,t.a),0.0); float d=max(w.x+w.y+w.z+w.w,1.0e-30); "
                "gl_FragColor=vec4((w.x*bin0+w.y*bin1+w.z*bin2+w.w*bin3)/d,1.0); }"
@@ -254,8 +257,8 @@ void tintWithPalette(GLuint texture) {
     glActiveTextureARB(GL_TEXTURE1_ARB);
     glBindTexture(GL_TEXTURE_2D, paletteTexture);
     glActiveTextureARB(GL_TEXTURE0_ARB);
-    glBindTexture(GL_TEXTURE_2D, texture);
     glUseProgramObjectARB(program);
+    sampleForFootprints(program, texture); // the density's own reads (drawFinalOutput)
     glUniform1iARB(glGetUniformLocationARB(program, "tex"), 0);
     glUniform1iARB(glGetUniformLocationARB(program, "palette"), 1);
     GLint sumsAt = glGetUniformLocationARB(program, "below");

@@ -1,4 +1,5 @@
 #include "render/final_output.h"
+#include "render/pixel_footprint.h"
 #include "ifs/design.h"
 #include "render/field_colour.h"
 #include "app/settings.h"
@@ -65,6 +66,7 @@ void drawFinalOutput(GLuint texture, int width, int height) {
     if (!finalOutputPrograms[storage]) buildFinalOutputProgram(storage);
     GLhandleARB finalOutputProgram = finalOutputPrograms[storage];
     glUseProgramObjectARB(finalOutputProgram);
+    if (conserveMass) sampleForFootprints(finalOutputProgram, texture);
     glUniform1iARB(glGetUniformLocationARB(finalOutputProgram, "tex"), 0);
     uploadTexparams(finalOutputProgram);
     glUniform1fARB(colormodeLocations[storage], exposure < 0 ? 0.0f : 1.0f);

@@ -4,6 +4,7 @@
 #include "ifs/ifs_list.h"
 #include "ifs/presets.h"
 #include "ifs/variation.h"
+#include "measure/chaos_game.h"
 #include "render/conserving_iteration.h"
 #include "render/final_output.h"
 #include "render/forward_pass.h"
@@ -308,4 +309,50 @@ TEST_F(ConservingIteration, AFieldMapsCurvedCellsFollowTheMap) {
     }
     ASSERT_GT(total, 0);
     EXPECT_LT(misplaced / total, 0.12);
+}
+
+// The picture shows each pixel's mean density over its footprint, as the chaos game bins points: one
+// lit texel lights the pixel it lies in and no other, whether a pixel holds a few texels (level 9,
+// about 6 a side here) or many (level 11, about 26, read through the mipmaps). The anisotropic filter
+// spread such a texel over several pixels on llvmpipe.
+TEST_F(ConservingIteration, ATexelLightsOnlyThePixelItLiesIn) {
+    const int width = 100, height = 80;
+    cameraPos = {0, 0, 2.5f};
+    cameraOrient = viewOrient = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    shownMassScale = {1, 1, 1, 1};
+    tune = {1, 0, 1, 1}; // the grey is log2(1 + density) / 20
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    for (int level : {9, 11}) {
+        const int n = 1 << level;
+        // A texel well inside one pixel: its corners' pixels agree.
+        vec2 p = {0.53f, -0.31f};
+        const int i = int(textureFromPlane(p.x, texparams.x) * n),
+                  j = int(textureFromPlane(p.y, texparams.y) * n);
+        int column = -1, row = -1;
+        for (int corner = 0; corner < 4; corner++) {
+            int c, r;
+            ASSERT_TRUE(viewPixel(planePoint(double(i + corner % 2) / n, double(j + corner / 2) / n), width,
+                                  height, c, r));
+            if (corner == 0) column = c, row = r;
+            ASSERT_TRUE(c == column && r == row) << "the texel straddles two pixels at level " << level;
+        }
+        std::vector<float> texels(size_t(n) * n * 4, 0.0f);
+        for (int k = 0; k < 4; k++) texels[(size_t(j) * n + size_t(i)) * 4 + size_t(k)] = 1e6f;
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F_ARB, n, n, 0, GL_RGBA, GL_FLOAT, texels.data());
+        glGenerateMipmapEXT(GL_TEXTURE_2D);
+        std::vector<unsigned char> rgb = drawToOutputTarget(texture, width, height);
+        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+        const unsigned char background = rgb[0];
+        std::vector<int> lit;
+        for (int k = 0; k < width * height; k++)
+            if (rgb[size_t(k) * 3] > background + 8) lit.push_back(k);
+        // readRgb gives the bottom row first; viewPixel counts rows from the top.
+        const int expected = (height - 1 - row) * width + column;
+        EXPECT_EQ(lit, std::vector<int>{expected})
+            << "level " << level << ", " << lit.size() << " pixels lit; background " << int(background)
+            << " brightest " << int(*std::max_element(rgb.begin(), rgb.end()));
+    }
+    glDeleteTextures(1, &texture);
 }
