@@ -7,9 +7,10 @@
 #include <GL/glew.h>
 
 // GLSL: vec4 footprintMean(sampler2D s, vec2 t), the mean of s over the footprint of the pixel that
-// reads texture point t: up to 8 x 8 nearest-texel reads spread over it, at the mipmap level whose
-// texels are no farther apart than the reads; where a pixel is smaller than a texel, the bilinear mix
-// of the four nearest texels. Declares "uniform float footprintSide".
+// reads texture point t: up to 8 x 8 nearest-texel reads spread over it, at the finest mipmap level
+// that keeps them at most a texel apart (half a texel where the footprint spans up to 4 of its
+// texels); where a pixel is smaller than a texel, the bilinear mix of the four nearest texels. Declares
+// "uniform float footprintSide".
 extern const char* const footprintMeanText;
 
 // Binds texture to the active unit with the sampling footprintMean needs (nearest texels and mipmaps,
