@@ -55,18 +55,20 @@ void drawFinalOutput(GLuint texture, int width, int height) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glEnable(GL_DEPTH_TEST);
 
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, 16);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glEnable(GL_TEXTURE_2D);
-    glColor4f(1, 1, 1, 1);
-
     const int storage = conserveMass ? 1 : 0;
     if (!finalOutputPrograms[storage]) buildFinalOutputProgram(storage);
     GLhandleARB finalOutputProgram = finalOutputPrograms[storage];
     glUseProgramObjectARB(finalOutputProgram);
-    if (conserveMass) sampleForFootprints(finalOutputProgram, texture);
+    if (conserveMass) {
+        sampleForFootprints(finalOutputProgram, texture);
+    } else {
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, 16);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    }
+    glEnable(GL_TEXTURE_2D);
+    glColor4f(1, 1, 1, 1);
     glUniform1iARB(glGetUniformLocationARB(finalOutputProgram, "tex"), 0);
     uploadTexparams(finalOutputProgram);
     glUniform1fARB(colormodeLocations[storage], exposure < 0 ? 0.0f : 1.0f);

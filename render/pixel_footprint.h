@@ -2,7 +2,7 @@
 // footprint, as the chaos game bins every point that falls in the pixel. The anisotropic filter does
 // not do that on llvmpipe: it spreads a texel over several pixels (a chaos game's own density, binned
 // into the texture and drawn through it, came out mean dE 11.5 from the chaos game's picture; through
-// this mean, 4.6), and it ignores the texture's filters.
+// this mean, 4.6), and it draws the same bytes with a nearest filter as with a linear one.
 #pragma once
 #include <GL/glew.h>
 

@@ -317,6 +317,20 @@ TEST_F(ConservingIteration, AFieldMapsCurvedCellsFollowTheMap) {
 // spread such a texel over several pixels on llvmpipe.
 TEST_F(ConservingIteration, ATexelLightsOnlyThePixelItLiesIn) {
     const int width = 100, height = 80;
+    // The camera, the shown mass and the tone are process-wide: the tests after this one get theirs
+    // back, whichever way this one ends.
+    struct saved {
+        vec3 pos = cameraPos;
+        orientation orient = cameraOrient, view = viewOrient;
+        vec4 mass = shownMassScale, tone = tune;
+        ~saved() {
+            cameraPos = pos;
+            cameraOrient = orient;
+            viewOrient = view;
+            shownMassScale = mass;
+            tune = tone;
+        }
+    } restored;
     cameraPos = {0, 0, 2.5f};
     cameraOrient = viewOrient = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
     shownMassScale = {1, 1, 1, 1};
