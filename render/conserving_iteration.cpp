@@ -58,6 +58,31 @@ const rewrite rewrites[] = {
      "textureDensityScale(PLfmTX(onscreen));"},
 };
 
+// An inverse sample's density is the source's over the map's area factor, 1/100 added to keep it finite
+// where the variation's factor vanishes. The log storage adds it to the whole map's factor; a map whose
+// affine part shrinks areas a hundredfold or more (the field's random flames have them) then had its
+// factor swamped by the constant and its density came out nearly uniform over its image: corpus seed
+// 22's faint curves glowed. So the mass-conserving storage adds it to the variation's own factor,
+// 1 / (|a| (1/100 + |J|)) for 1 / (1/100 + |a J|).
+std::string regulariseVariationArea(std::string text) {
+    const std::string head = "areaScale=1.0/(1.0e-2+abs(xf", mid = "[7].x*jacobian", tail = "(inv)));";
+    for (size_t at = 0; (at = text.find(head, at)) != std::string::npos;) {
+        const size_t name = at + head.size(), middle = text.find(mid, name);
+        if (middle == std::string::npos) break;
+        const std::string n = text.substr(name, middle - name);
+        const std::string whole = head + n + mid + n + tail;
+        if (text.compare(at, whole.size(), whole) != 0) {
+            at = name;
+            continue;
+        }
+        const std::string regularised =
+            "areaScale=1.0/(abs(xf" + n + "[7].x)*(1.0e-2+abs(jacobian" + n + "(inv))));";
+        text.replace(at, whole.size(), regularised);
+        at += regularised.size();
+    }
+    return text;
+}
+
 } // namespace
 
 std::string forDensityStorage(const std::string& text, densityText kind) {
@@ -79,6 +104,7 @@ std::string forDensityStorage(const std::string& text, densityText kind) {
     const std::string dropped = "stored*step(1.0e-3,stored);";
     if (kind == densityText::inversePass && fieldColourInTexture() && out.find(dropped) != std::string::npos)
         out.replace(out.find(dropped), dropped.size(), "stored*step(1.0e-3,stored.x);");
+    if (kind == densityText::inversePass) out = regulariseVariationArea(out);
     return out;
 }
 

@@ -286,6 +286,28 @@ TEST_F(ConservingIteration, AStrongContractionKeepsEachMapsShareOfTheMass) {
     }
 }
 
+// Two maps of equal weight, one shrinking areas a hundredfold and one fourfold, towards opposite corners:
+// each image holds half the mass. The inverse pass's density is the source's over the map's area factor
+// with 1/100 added to keep it finite; added to the whole factor, it halved the first map's density and
+// its image held a third.
+TEST_F(ConservingIteration, AMapThatShrinksAreasAHundredfoldKeepsItsShare) {
+    xFormList = {makeMap("0", 1, {0.1f, 0}, {0, 0.1f}, {0.83f, 0.79f}, 1, linearVariation),
+                 makeMap("1", 1, {0.5f, 0}, {0, 0.5f}, {-0.81f, -0.77f}, 1, linearVariation)};
+    initSize = 3;
+    const int level = 9, n = 1 << level;
+    std::vector<float> d = render(level, 4);
+    double first = 0, total = 0;
+    for (int k = 0; k < n; k++)
+        for (int j = 0; j < n; j++) {
+            const double x = planeFromTexture((j + 0.5) / n, 0), y = planeFromTexture((k + 0.5) / n, 0);
+            const float v = d[size_t(k) * n + j];
+            if (x > 0 && y > 0) first += v;
+            total += v;
+        }
+    ASSERT_GT(total, 0);
+    EXPECT_NEAR(first / total, 0.5, 0.03);
+}
+
 // A field's map that bends the plane (sinusoidal), on a mesh as coarse as a frame of many maps draws:
 // its triangles cut the image's curves as chords. Cells are split where they stray by more than a
 // texel, so the mesh puts the mass where the exact per-pixel pass of the same map does (the share of
