@@ -1,22 +1,27 @@
 // Ulam's method for a flame from the field, on the CPU: the texture iteration's grid without its GPU
-// approximations. The flame's operator on a 2^L x 2^L texture in the frame the renderer fits (median
-// centre, the squeeze's unit on the spread that holds 90 % of an orbit), each texel's mass pushed from
-// S x S points through the exact maps, with fresh random draws for each point as the chaos game takes
-// them, into the texel each image lies in, and B colour bins, each bin's mass moved onto the bins its
-// image under the map's colour update overlaps. Where quorrin-render is far further from the chaos game
-// than this, the loss is its passes', meshes' or channels'; where it is as far, the grid is the limit
-// (not a strict bound: S x S points a texel and the fresh draws are a sampling of their own).
-// The picture is the last pass's images binned into the file's view as the chaos game bins its hits
-// (opacity, the final transform), or with --texels the last pass's texels where they lie, as a final
-// output shows a texture; toned by the field's tone, so that colour_compare and picture_compare measure
-// it against quorrin-reference --flame and flam3-render as they measure quorrin-render. The maps' xaos
-// rows are not followed (a note says so).
+// approximations. The flame's operator on a 2^L x 2^L texture in the frame quorrin-render fits to the
+// file (fitSettingsToDesign), each texel's mass pushed from S x S points through the exact maps, with
+// fresh random draws for each point as the chaos game takes them, into the texel each image lies in, and
+// B colour bins, each bin's mass moved onto the bins its image under the map's colour update overlaps.
+// Where quorrin-render is far further from the chaos game than this, the loss is its passes', meshes' or
+// channels'; where it is as far, the grid is the limit (not a strict bound: S x S points a texel and the
+// fresh draws are a sampling of their own). The picture is the last pass's images binned into the file's
+// view as the chaos game bins its hits (opacity, the final transform), or with --texels the last pass's
+// texels where they lie, as a final output shows a texture; toned by the field's tone, so that
+// colour_compare and picture_compare measure it against quorrin-reference --flame and flam3-render as
+// they measure quorrin-render. The maps' xaos rows are not followed (a note says so).
 // Usage: see `usage` below.
+#include "app/fitted_settings.h"
+#include "app/settings.h"
+#include "ifs/design.h"
 #include "ifs/field_flame.h"
+#include "ifs/flame_file.h"
+#include "ifs/ifs_list.h"
 #include "measure/chaos_game.h"
 #include "measure/field_chaos_game.h"
 #include "measure/field_tone.h"
 #include "measure/bucket_picture.h"
+#include "shaders/glsl_prelude.h"
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -40,55 +45,7 @@ const char* const usage =
     "  --texels    the picture of the last pass's texels where they lie, as a final output shows a\n"
     "              texture, instead of their images through the maps, as a plotting pass draws them\n";
 
-struct frame {
-    double cx = 0, cy = 0, reach = 1;
-};
-
-// The squeeze of the texture frame, one axis: plane x to texture s in (0, 1) and back.
-double toTexture(double x, double c, double reach) {
-    double u = (x - c) / reach;
-    return u / std::sqrt(1 + u * u) * 0.5 + 0.5;
-}
-double toPlane(double s, double c, double reach) {
-    double u = 2 * s - 1;
-    return reach * u / std::sqrt(1 - u * u) + c;
-}
-
 bool finite(point2 p) { return std::fabs(p.x) <= 1e10 && std::fabs(p.y) <= 1e10; }
-
-size_t pick(const std::vector<double>& cumulative, double u) {
-    return std::min(size_t(std::upper_bound(cumulative.begin(), cumulative.end(), u) - cumulative.begin()),
-                    cumulative.size() - 1);
-}
-
-double quantile(std::vector<double> v, double q) {
-    size_t k = std::min(v.size() - 1, size_t(q * double(v.size() - 1)));
-    std::nth_element(v.begin(), v.begin() + long(k), v.end());
-    return v[k];
-}
-
-// The renderer's fit of the frame, from an orbit of the maps chosen by weight.
-frame fitFrame(const fieldFlame& f, const std::vector<double>& cumulative) {
-    fieldRandom random(7);
-    std::vector<double> xs, ys;
-    for (int start = 0; start < 200; start++) {
-        point2 p = {2 * random.uniform() - 1, 2 * random.uniform() - 1};
-        for (int k = 0; k < 1020; k++) {
-            p = applyFieldMap(f.maps[pick(cumulative, random.uniform())], p, random);
-            if (!finite(p)) break;
-            if (k >= 20) xs.push_back(p.x), ys.push_back(p.y);
-        }
-    }
-    frame fr;
-    if (xs.empty()) return fr;
-    fr.cx = quantile(xs, 0.5);
-    fr.cy = quantile(ys, 0.5);
-    std::vector<double> spread;
-    for (size_t i = 0; i < xs.size(); i++)
-        spread.push_back(std::max(std::fabs(xs[i] - fr.cx), std::fabs(ys[i] - fr.cy)));
-    fr.reach = std::clamp(quantile(spread, 0.9), 1e-4, 1e4);
-    return fr;
-}
 
 // Adds v to a float shared among threads.
 void addTo(std::atomic<float>& a, float v) {
@@ -142,21 +99,30 @@ int main(int argc, char** argv) {
         return 1;
     }
     for (double& c : cumulative) c /= total;
-    const frame fr = fitFrame(f, cumulative);
+    // The renderer's own frame: the settings quorrin-render fits to a file from another program (the
+    // design's maps are the field's, in the same plane).
+    flameRead design = readFlameText(text.str(), currentDesign());
+    if (!design.ok) {
+        std::fprintf(stderr, "ulam_iteration: %s: %s\n", positional[0], design.error.c_str());
+        return 1;
+    }
+    xFormList = applyDesign(design.d);
+    fitSettingsToDesign(design.brightness, design.gamma);
+    const double cx = texparams.x, cy = texparams.y;
     const int n = 1 << level;
     const size_t texels = size_t(n) * n, cells = texels * size_t(bins);
     std::fprintf(
         stderr,
         "ulam_iteration: frame centre %.4g %.4g, reach %.4g; %d x %d texels, %d bins, %d x %d points a "
         "texel, %.0f MB\n",
-        fr.cx, fr.cy, fr.reach, n, n, bins, side, side, 8.0 * double(cells) * sizeof(float) / 1e6);
+        cx, cy, 1 / texparams.z, n, n, bins, side, side, 8.0 * double(cells) * sizeof(float) / 1e6);
 
     // The plane points of the texels' sample points, one axis (the frame is square).
     std::vector<double> planeX(size_t(n) * side), planeY(size_t(n) * side);
     for (int i = 0; i < n * side; i++) {
         const double s = (i + 0.5) / (double(n) * side);
-        planeX[size_t(i)] = toPlane(s, fr.cx, fr.reach);
-        planeY[size_t(i)] = toPlane(s, fr.cy, fr.reach);
+        planeX[size_t(i)] = planeFromTexture(s, cx);
+        planeY[size_t(i)] = planeFromTexture(s, cy);
     }
     // The seed: the texels of the square [-1, 1]^2 of the plane, colours spread evenly.
     std::vector<std::atomic<float>> mass(cells), next(cells);
@@ -237,8 +203,7 @@ int main(int argc, char** argv) {
                                         addTo(plotted[4 * i + 1 + size_t(k)], float(v * rgb[k]));
                                     continue;
                                 }
-                                const double s = toTexture(q.x, fr.cx, fr.reach),
-                                             u = toTexture(q.y, fr.cy, fr.reach);
+                                const double s = textureFromPlane(q.x, cx), u = textureFromPlane(q.y, cy);
                                 const size_t tx = std::min(size_t(s * n), size_t(n - 1)),
                                              ty = std::min(size_t(u * n), size_t(n - 1));
                                 const size_t target = (ty * size_t(n) + tx) * size_t(bins);
