@@ -28,6 +28,9 @@ std::string fitSettingsToDesign(double brightness, double gamma) {
     // The start-up settings, whatever was on screen before, then what is fitted.
     rendering = renderSettings();
     conserveMass = 1;
+    // The field's random flames have maps that contract one way far more than the other, and random
+    // variations: the splat points draw both as the chaos game does (render/splat_pass.h).
+    splatContractions = 1;
     vertexCount = 1024; // the frame's triangle budget lowers it where the maps and passes need
     std::vector<float> colours;
     std::vector<vec2> orbit = attractorOrbit(xFormList, 200000, &colours);
@@ -147,7 +150,8 @@ std::string fitSettingsToDesign(double brightness, double gamma) {
 
     char text[600];
     std::snprintf(text, sizeof text,
-                  "fitted to the attractor: %s; \"Conserve mass\"; the tone of brightness %g and gamma %g "
+                  "fitted to the attractor: %s; \"Conserve mass\", \"Splat contractions\"; the tone of "
+                  "brightness %g and gamma %g "
                   "(factor %.3g, offset %.3g, exponent %.3g)%s",
                   framed.c_str(), brightness, gamma, tune.x, tune.y, tune.z, coloured.c_str());
     return text;

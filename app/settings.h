@@ -30,6 +30,7 @@ inline int& conserveMass = rendering.conserveMass;
 inline int& fieldTone = rendering.fieldTone;
 inline int& colourBins = rendering.colourBins;
 inline float& colourBlur = rendering.colourBlur;
+inline int& splatContractions = rendering.splatContractions;
 
 // The camera (moved by app/camera.cpp): the eye, the target orientation turned by drags, and the one
 // shown, which follows the target with exponential smoothing.

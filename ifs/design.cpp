@@ -55,6 +55,9 @@ const std::vector<settingRow> settingRows = {
         "Colour bins", "colourbins", 0, 1, [](renderSettings& s) { return &s.colourBins; }, true),
     real(
         "Colour blur", "colourblur", 0, [](renderSettings& s) { return &s.colourBlur; }, false, true),
+    whole(
+        "Splat contractions", "splat", 0, 1, [](renderSettings& s) { return &s.splatContractions; }, true,
+        true),
 };
 
 static double iterationBudget() { return maxIterPerLevel * texelsOfLevels(5, 11); }

@@ -34,6 +34,9 @@ struct renderSettings {
     // With moments: each of the tint's two coordinates stands for the palette's mean over a window of
     // this many times the pixel's spread of c (0: the palette at the coordinates).
     float colourBlur = 0;
+    // With conserveMass: where a map shrinks a source texel to less than a target texel, its mass moves
+    // as points, texel by texel through the exact map (render/splat_pass.h).
+    int splatContractions = 0;
 };
 
 struct design {

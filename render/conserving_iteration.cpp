@@ -1,5 +1,6 @@
 #include "render/conserving_iteration.h"
 #include "render/pixel_footprint.h"
+#include "render/splat_pass.h"
 #include "app/settings.h"
 #include "ifs/design.h"
 #include "shaders/glsl_prelude.h"
@@ -83,6 +84,31 @@ std::string regulariseVariationArea(std::string text) {
     return text;
 }
 
+// With splatContractions the points carry a map's mass where it shrinks a source texel below a target
+// texel (render/splat_pass.h), so the inverse pass leaves out a sample whose preimage is more than a
+// source texel: its texture area per target texel, the map's area factor times the ratio of the
+// texture's scales at the two ends.
+std::string leaveContractionsToPoints(std::string text) {
+    const std::string sum = "vec4 sum_inverses(vec2 p) {\n", sample = "\treturn areaScale * g";
+    if (text.find(sum) == std::string::npos) return text; // not the inverse pass (the fold's text)
+    const std::string declared = "float sampleLod=0.0; ";
+    if (text.find(declared) == std::string::npos) return text;
+    text.replace(text.find(declared), declared.size(), declared + "float targetScale=1.0; ");
+    text.replace(text.find(sum), sum.size(), sum + "\ttargetScale=textureDensityScale(p);\n");
+    // The map's own factor, without the constant that keeps the density finite: the points see the
+    // exact map, and the two must agree on which part is whose.
+    for (size_t at = 0; (at = text.find(sample, at)) != std::string::npos;) {
+        const size_t name = at + sample.size(), end = text.find("(p)", name);
+        if (end == std::string::npos) break;
+        const std::string n = text.substr(name, end - name);
+        const std::string kept = "\treturn sourceTexels*textureDensityScale(p)>targetScale*abs(xf" + n +
+                                 "[7].x*jacobian" + n + "(inv)) ? vec4(0.0) : areaScale * g";
+        text.replace(at, sample.size(), kept);
+        at += kept.size();
+    }
+    return text;
+}
+
 } // namespace
 
 std::string forDensityStorage(const std::string& text, densityText kind) {
@@ -105,6 +131,7 @@ std::string forDensityStorage(const std::string& text, densityText kind) {
     if (kind == densityText::inversePass && fieldColourInTexture() && out.find(dropped) != std::string::npos)
         out.replace(out.find(dropped), dropped.size(), "stored*step(1.0e-3,stored.x);");
     if (kind == densityText::inversePass) out = regulariseVariationArea(out);
+    if (kind == densityText::inversePass && splattingContractions()) out = leaveContractionsToPoints(out);
     return out;
 }
 

@@ -7,6 +7,7 @@
 #include "render/inverse_pass.h"
 #include "render/render_ifs.h"
 #include "render/source_support.h"
+#include "render/splat_pass.h"
 #include "shaders/glsl_prelude.h"
 #include "shaders/program.h"
 #include <algorithm>
@@ -436,14 +437,19 @@ constexpr float maxPointTexels = 32;
 
 std::string fieldPointVertexText(const xForm& m) {
     const std::string most = std::to_string(maxPointTexels);
+    // Where the map shrinks a source texel below a target texel the splat points move the mass.
+    const std::string pointsTake =
+        splattingContractions() ? "*(texels*texels<pointSide*pointSide*sourceTexelCount?0.0:1.0)" : "";
     return glslPrelude + m.getMapCode() + "vec2 applyMap(vec2 t) {\n\treturn TXfmPL(applyMap" + m.name +
-           "(PLfmTX(t)));\n}\nuniform float pointSide; uniform float targetSide; varying vec4 color; varying "
+           "(PLfmTX(t)));\n}\nuniform float pointSide; uniform float targetSide; uniform float "
+           "sourceTexelCount; varying vec4 color; varying "
            "vec2 texcoords; varying float footprint; void main(void) { texcoords=vec2(gl_Vertex); vec2 "
            "onscreen=applyMap(texcoords); vec2 a=applyMap(texcoords+vec2(pointSide,0.0))-onscreen; vec2 "
            "b=applyMap(texcoords+vec2(0.0,pointSide))-onscreen; float texels=sqrt(abs(a.x*b.y-a.y*b.x))*"
            "targetSide; float side=texels<" +
            most + "?max(floor(texels+0.5),1.0):" + most +
-           "; gl_PointSize=side; footprint=side*side; color=gl_Color; gl_Position = gl_ProjectionMatrix * "
+           "; gl_PointSize=side; footprint=side*side; color=gl_Color" + pointsTake +
+           "; gl_Position = gl_ProjectionMatrix * "
            "gl_ModelViewMatrix * vec4(onscreen,0,1); }";
 }
 
@@ -468,10 +474,14 @@ static std::string fieldForwardFragment(const std::string& declarations, const s
 // point sample a fragment would hit or miss the source's thin curves by where the fragments fall: the
 // curves came out dotted, and four maps shrinking to a tenth lost all their mass.
 std::string fieldForwardFragmentText(bool colour) {
+    // A fragment over more than a source texel is the points' (render/splat_pass.h) when they move the
+    // contractions.
+    const std::string pointsTake = splattingContractions() ? " k=area*sourceTexelCount>1.0?0.0:k;" : "";
     return fieldForwardFragment(
         "uniform float sourceTexelCount;",
         "vec2 dx=dFdx(texcoords), dy=dFdy(texcoords); float area=abs(dx.x*dy.y-dx.y*dy.x); float "
-        "k=area*targetTexels; k=k<1.0e4?k:0.0;",
+        "k=area*targetTexels; k=k<1.0e4?k:0.0;" +
+            pointsTake,
         "texture2DLod(tex,texcoords,0.5*log2(max(area*sourceTexelCount,1.0)))", colour);
 }
 
@@ -668,7 +678,8 @@ std::vector<std::string> leftOutNotes() {
 
 // The programs for m, built again when the map's text or the iteration changed.
 static forwardPrograms& programsFor(forwardPrograms& p, const xForm& m) {
-    const int storage = conserveMass + 2 * fieldColourInTexture(); // the colour takes the field's program
+    // The colour takes the field's program, and the splat points change its texts.
+    const int storage = conserveMass + 2 * fieldColourInTexture() + 4 * splattingContractions();
     if (!p.mesh || !sameShaderText(p.builtFor, m) || p.builtStorage != storage) {
         GLhandleARB built = buildForwardProgram(m, false); // a failed build leaves the cache as it was
         if (p.mesh) glDeleteObjectARB(p.mesh);

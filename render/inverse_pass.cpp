@@ -6,6 +6,7 @@
 #include "render/field_colour.h"
 #include "render/fold_pass.h"
 #include "render/render_target.h"
+#include "render/splat_pass.h"
 #include "shaders/glsl_prelude.h"
 #include "shaders/program.h"
 #include <algorithm>
@@ -123,7 +124,8 @@ void uploadInverseUniforms(GLhandleARB program) {
 }
 
 void renderInverseMaps() {
-    const int storage = conserveMass + 2 * fieldColourInTexture(); // the colour mixes in the text
+    // The colour mixes in the text, and the splat points leave their samples out of it.
+    const int storage = conserveMass + 2 * fieldColourInTexture() + 4 * splattingContractions();
     if (!cachedProgram || !sameInverseText(xFormList, cachedList) || cachedStorage != storage) {
         GLhandleARB built = buildInverseProgram(); // a failed build leaves the cache as it was
         if (cachedProgram) glDeleteObjectARB(cachedProgram);

@@ -9,6 +9,7 @@
 #include "render/inverse_reach.h"
 #include "render/render_target.h"
 #include "render/source_support.h"
+#include "render/splat_pass.h"
 #include "shaders/program.h"
 #include <GL/freeglut.h>
 #include <algorithm>
@@ -181,6 +182,12 @@ static int bandsOfPass(int size) { return perVertex || size < 512 ? 1 : size / 2
 
 static texelBox passBox; // the box of the pass in progress (one run at a time)
 
+// Which maps leave their contractions to the splat points: the inverse pass's (its text leaves them out
+// for all of them) and those drawn by the field's forward programs.
+static bool splatsItsContractions(const xForm& m) {
+    return (m.hasInverse() && !perVertex) || readsThroughMipmaps(m);
+}
+
 // Band `band` of the operator's pass from source into the bound target; the forward maps come with the
 // last band. True once the pass is complete.
 static bool applyOperatorBand(GLuint source, int size, int band) {
@@ -215,6 +222,14 @@ static bool applyOperatorBand(GLuint source, int size, int band) {
         mipmapsMade = mipmapsMade || throughMipmaps;
         renderForwardMap(int(j));
         if (throughMipmaps) sampleLevelZero(source);
+    }
+    if (splattingContractions()) {
+        glBindTexture(GL_TEXTURE_2D, source);
+        beginSplatPass();
+        for (size_t j = 0; j < xFormList.size(); j++)
+            if (splatsItsContractions(xFormList[j]) && !foldedMap(j))
+                splatMap(xFormList[j], mapColor(int(j)), int(j),
+                         plottingPass ? plottedSplatPoints : splatPoints);
     }
     return true;
 }
@@ -274,6 +289,10 @@ static void finishIteration(iterationRun& run) {
         glEnable(GL_BLEND);
         prepareForwardMaps();
         renderFinalMap();
+        if (splattingContractions() && readsThroughMipmaps(finalMap)) {
+            beginSplatPass();
+            splatMap(finalMap, {1, 1, 1, 1}, int(xFormList.size()), plottedSplatPoints); // the picture
+        }
         source = target;
     }
     // Only what is shown samples mipmaps: the iterations read level 0, and a mipmap generation costs

@@ -33,6 +33,7 @@ class ConservingIteration : public GlTest {
     void TearDown() override {
         conserveMass = 0;
         perVertex = 0;
+        splatContractions = 0;
         settlingIterations = savedSettling;
         vertexCount = savedVertexCount;
         GlTest::TearDown();
@@ -79,6 +80,15 @@ TEST(ConservingRewrites, FindTheirPatternsInEveryText) {
     for (presetIndex = 0; presetIndex < presetCount; presetIndex++) {
         std::vector<xForm> maps = buildPreset();
         check(inverseFragmentText(maps), densityText::inversePass, "preset " + std::to_string(presetIndex));
+        // With the splat points every inverted map leaves its contractions to them.
+        splatContractions = 1;
+        const std::string text = forDensityStorage(inverseFragmentText(maps), densityText::inversePass);
+        splatContractions = 0;
+        size_t inverted = 0, left = 0;
+        for (const xForm& m : maps) inverted += m.hasInverse();
+        for (size_t at = 0; (at = text.find("? vec4(0.0) : areaScale * g", at)) != std::string::npos; at++)
+            left++;
+        EXPECT_EQ(left, inverted) << "preset " << presetIndex;
         for (const xForm& m : maps)
             check(forwardVertexText(m), densityText::forwardMesh,
                   "preset " + std::to_string(presetIndex) + ", map " + m.name);
@@ -306,6 +316,86 @@ TEST_F(ConservingIteration, AMapThatShrinksAreasAHundredfoldKeepsItsShare) {
         }
     ASSERT_GT(total, 0);
     EXPECT_NEAR(first / total, 0.5, 0.03);
+}
+
+// The splat points take a map's mass where it shrinks a source texel below a target texel, the inverse
+// pass or the field's forward mesh the rest. One pass of the map that turns the plane a quarter and
+// shrinks it to 0.9 has both: the texture's squeeze makes its texel factor 0.3 to 3 over the seed
+// square. Together they move all of the mass, each part once, to where the exact operator puts it
+// (in blocks of 16 x 16 texels: a point lands in one texel, so single texels are noisy). With the
+// inverse pass's factor regularised as its density is, the two took a band of it twice.
+TEST_F(ConservingIteration, SplatPointsAndTheGatherShareAPassExactly) {
+    settlingIterations = 0;
+    splatContractions = 1;
+    initSize = 4;
+    const int level = 8, n = 1 << level, block = 16;
+    for (bool forward : {false, true}) {
+        SCOPED_TRACE(forward ? "field forward mesh" : "inverse pass");
+        perVertex = forward;
+        xForm m = makeMap("0", 1, {0, 0.9f}, {-0.9f, 0}, {0.3f, -0.2f}, 1, linearVariation);
+        if (forward) m.terms = {{findFieldVariation("linear"), 1, {}}};
+        xFormList = {m};
+        std::vector<float> seed = render(level, 1), once = render(level, 2);
+        EXPECT_NEAR(massOf(once) / massOf(seed), 1.0, 0.015);
+        const float seedStored = seed[size_t(n / 2) * n + n / 2];
+        double misplaced = 0, total = 0;
+        int splatted = 0, gathered = 0; // blocks whose texels' preimages are more, or less, than a texel
+        for (int bk = 0; bk < n / block; bk++)
+            for (int bj = 0; bj < n / block; bj++) {
+                double got = 0, exact = 0;
+                bool inside = true;
+                for (int k = bk * block; k < (bk + 1) * block; k++)
+                    for (int j = bj * block; j < (bj + 1) * block; j++) {
+                        const double x = planeFromTexture((j + 0.5) / n, 0),
+                                     y = planeFromTexture((k + 0.5) / n, 0);
+                        const double qx = (y + 0.2) / 0.9, qy = -(x - 0.3) / 0.9; // the preimage
+                        inside = inside && std::fabs(qx) < 1.9 && std::fabs(qy) < 1.9;
+                        const double scale = textureDensityScale({float(qx), float(qy)}) /
+                                             textureDensityScale({float(x), float(y)});
+                        got += once[size_t(k) * n + j];
+                        exact += seedStored * scale / 0.81;
+                        if (j == bj * block && k == bk * block) (scale / 0.81 > 1 ? splatted : gathered)++;
+                    }
+                if (!inside) continue; // the seed square's edge runs through the block
+                misplaced += std::fabs(got - exact);
+                total += exact;
+            }
+        EXPECT_GT(splatted, 20);
+        EXPECT_GT(gathered, 20);
+        ASSERT_GT(total, 0);
+        EXPECT_LT(misplaced / total, 0.02);
+    }
+}
+
+// A random map's points take fresh draws, as the chaos game does: the field's blur sends every point to
+// a random point of the unit disc, a map of zero area factor that the points alone move. Its image of
+// a seed is then the disc, with the density of a radius drawn evenly (half the mass within 1/2), not
+// as many dots as the fixed realisations a mesh draws.
+TEST_F(ConservingIteration, SplatPointsTakeFreshDrawsOfARandomMap) {
+    settlingIterations = 0;
+    splatContractions = 1;
+    initSize = 4;
+    xForm m = makeMap("0", 1, {1, 0}, {0, 1}, {0, 0}, 1, linearVariation);
+    m.terms = {{findFieldVariation("blur"), 1, {}}};
+    xFormList = {m};
+    const int level = 8, n = 1 << level;
+    const double seed = massOf(render(level, 1));
+    std::vector<float> once = render(level, 2);
+    EXPECT_NEAR(massOf(once) / seed, 1.0, 0.02);
+    double inner = 0, total = 0;
+    int ring = 0, lit = 0; // texels between radius 0.3 and 0.9, and those of them that hold mass
+    for (int k = 0; k < n; k++)
+        for (int j = 0; j < n; j++) {
+            const double r =
+                std::hypot(planeFromTexture((j + 0.5) / n, 0), planeFromTexture((k + 0.5) / n, 0));
+            const float v = once[size_t(k) * n + j];
+            total += v;
+            if (r < 0.5) inner += v;
+            if (r > 0.3 && r < 0.9) ring++, lit += v > 0;
+        }
+    ASSERT_GT(total, 0);
+    EXPECT_NEAR(inner / total, 0.5, 0.05);
+    EXPECT_GT(lit, ring * 6 / 10);
 }
 
 // A field's map that bends the plane (sinusoidal), on a mesh as coarse as a frame of many maps draws:

@@ -7,7 +7,7 @@ row() { echo $((8 + 23 * $1 + 9)); }
 
 PRESET=0 ANIMATE=1 CAMERA_Z=2 TUNE_SNR=3 SAVE_IMAGE=4 SAVE_SNR=5 RENDERING=6
 TEX_X=15 FIT=17 LASTLEVEL=21 ITER=22 VERTICES=24 CONSERVE=25
-RENDERING_ROWS=22 # the rows of the open Rendering rollout
+RENDERING_ROWS=23 # the rows of the open Rendering rollout
 MAP_ROWS=10       # a map's header and its nine controls
 HEADER=0 VARIATION=1 WEIGHT=2 SCALE=3
 
