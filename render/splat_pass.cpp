@@ -3,6 +3,8 @@
 #include "ifs/field_variations.h"
 #include "ifs/xform.h"
 #include "render/field_colour.h"
+#include "render/inverse_pass.h"
+#include "render/render_target.h"
 #include "render/source_support.h"
 #include "shaders/glsl_prelude.h"
 #include "shaders/program.h"
@@ -11,7 +13,7 @@
 
 bool splattingContractions() { return conserveMass && splatContractions; }
 
-std::string splatVertexText(const xForm& m) {
+std::string splatImagesText(const xForm& m) {
     std::string code = m.getMapCode();
     const std::string& n = m.name;
     // Fresh draws: the map's draws become a variable each point fills from a hash of where it is, the
@@ -26,20 +28,30 @@ std::string splatVertexText(const xForm& m) {
                "[j]=pointDraw(vec3(s*sourceSide*" + std::to_string(2 * plottedSplatPoints) +
                ".0,passSeed+17.0*float(j))); ";
     }
-    return glslPrelude + code + colourMixText +
-           "uniform sampler2D tex; uniform vec4 colourMix[3]; uniform float massFactor, pointSide, "
-           "targetTexels, sourceSide, passSeed, subPoints; uniform vec2 offset; varying vec4 color;\n"
+    return glslPrelude + code +
+           "uniform sampler2D tex; uniform float pointSide, targetTexels, sourceSide, passSeed, subPoints; "
+           "uniform vec2 offset; varying vec2 destcoords;\n"
            "float pointDraw(vec3 p) { p=fract(p*0.1031); p+=dot(p,p.zyx+31.32); return fract((p.x+p.y)*p.z); "
            "}\nvec2 imageOf(vec2 s) { return TXfmPL(applyMap" +
            n + "(PLfmTX(s))); }\n" +
-           // Off the target (beyond the near plane) unless drawn; an empty texel skips the map.
-           "void main(void) { vec4 d=texture2DLod(tex,vec2(gl_Vertex),0.0); color=vec4(0.0); "
-           "gl_Position=vec4(0.0,0.0,-2.0,1.0); if (!(d.x>0.0)) return; vec2 s=vec2(gl_Vertex)+offset; " +
+           "void main(void) { gl_FragColor=vec4(-1.0); if (!(texture2D(tex,destcoords).x>0.0)) return; vec2 "
+           "s=destcoords+offset; " +
            fill +
            "vec2 r=imageOf(s); vec2 a=imageOf(s+vec2(pointSide,0.0))-r, b=imageOf(s+vec2(0.0,pointSide))-r; "
            "float texelImage=abs(a.x*b.y-a.y*b.x)*targetTexels*subPoints; if (texelImage<1.0 && "
-           "abs(r.x-0.5)<=0.5 && abs(r.y-0.5)<=0.5) { color=mixColour(colourMix,d)*gl_Color*massFactor; "
-           "gl_Position=gl_ProjectionMatrix*gl_ModelViewMatrix*vec4(r,0.0,1.0); } }";
+           "abs(r.x-0.5)<=0.5 && abs(r.y-0.5)<=0.5) gl_FragColor=vec4(r,0.0,1.0); }";
+}
+
+// Each point where its image lies (off the target, beyond the near plane, where it is not drawn), with
+// the texel's channels mixed by the map's colour update.
+static std::string pointsVertexText() {
+    return std::string("uniform sampler2D tex, images; uniform vec4 colourMix[3]; uniform float massFactor; "
+                       "varying vec4 color;\n") +
+           colourMixText +
+           "\nvoid main(void) { vec2 t=vec2(gl_Vertex); vec4 r=texture2DLod(images,t,0.0); color=vec4(0.0); "
+           "gl_Position=vec4(0.0,0.0,-2.0,1.0); if (r.w>0.0) { "
+           "color=mixColour(colourMix,texture2DLod(tex,t,0.0))*gl_Color*massFactor; "
+           "gl_Position=gl_ProjectionMatrix*gl_ModelViewMatrix*vec4(r.xy,0.0,1.0); } }";
 }
 
 // A fragment that is not a finite number adds nothing: one such texel spreads to the whole picture.
@@ -53,11 +65,15 @@ struct splatProgram {
     GLhandleARB program = 0;
     xForm builtFor;
 };
-std::vector<splatProgram> programs;
+std::vector<splatProgram> imagePrograms;
+GLhandleARB pointsProgram = 0;
+GLuint imagesFramebuffer = 0, imagesTexture = 0;
+int imagesSide = 0;
 
-// The centres of the texels of the bound source's occupied cells, for every map of a pass: found again
-// when the source or its content (a new pass) changed.
+// The centres of the texels of the bound source's occupied cells, for every map of a pass, and the box
+// of texels they span: found again when the source or its content (a new pass) changed.
 std::vector<vec2> litTexels;
+int litBox[4] = {0, 0, 0, 0}; // x, y, width, height
 GLuint litTexelsOf = 0;
 unsigned litTexelsPass = ~0u;
 unsigned passes = 0; // the passes drawn so far, for the fresh draws and the cache
@@ -66,67 +82,120 @@ void findLitTexels(GLuint source, int sourceSide) {
     const int cellSide = std::min(256, sourceSide), per = sourceSide / cellSide;
     const std::vector<uint8_t> cells = occupiedCells(cellSide);
     litTexels.clear();
+    int x0 = cellSide, y0 = cellSide, x1 = 0, y1 = 0;
     for (int cy = 0; cy < cellSide; cy++)
         for (int cx = 0; cx < cellSide; cx++) {
             if (!cells[size_t(cy) * cellSide + cx]) continue;
+            x0 = std::min(x0, cx), y0 = std::min(y0, cy), x1 = std::max(x1, cx + 1),
+            y1 = std::max(y1, cy + 1);
             for (int y = 0; y < per; y++)
                 for (int x = 0; x < per; x++)
                     litTexels.push_back(
                         {(cx * per + x + 0.5f) / sourceSide, (cy * per + y + 0.5f) / sourceSide});
         }
+    litBox[0] = x0 * per, litBox[1] = y0 * per, litBox[2] = (x1 - x0) * per, litBox[3] = (y1 - y0) * per;
     litTexelsOf = source;
     litTexelsPass = passes;
+}
+
+void defineImages(int side) {
+    if (!imagesFramebuffer) {
+        glGenFramebuffersEXT(1, &imagesFramebuffer);
+        glGenTextures(1, &imagesTexture);
+    }
+    if (side == imagesSide) return;
+    imagesSide = side;
+    glBindTexture(GL_TEXTURE_2D, imagesTexture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F_ARB, side, side, 0, GL_RGBA, GL_FLOAT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 }
 
 } // namespace
 
 void beginSplatPass() { passes++; }
 
+// The images go through a fragment pass, which llvmpipe shares out over its threads, and the points only
+// fetch them: its vertex shaders run on the drawing thread, where the maps' three evaluations a point
+// took most of a frame of millions of points (a corpus flame of six maps: 3.3 times the wall time of
+// the gather, for 2.3 times its CPU).
 void splatMap(const xForm& m, vec4 colour, int slot, int pointsPerSide) {
-    if (programs.size() <= size_t(slot)) programs.resize(size_t(slot) + 1);
-    splatProgram& p = programs[size_t(slot)];
+    if (imagePrograms.size() <= size_t(slot)) imagePrograms.resize(size_t(slot) + 1);
+    splatProgram& p = imagePrograms[size_t(slot)];
     if (!p.program || !sameShaderText(p.builtFor, m)) {
         GLhandleARB built =
-            buildProgram(printShaderCode("splat points", splatVertexText(m)).c_str(), splatFragmentText);
+            buildProgram(inverseVertexText, printShaderCode("splat images", splatImagesText(m)).c_str());
         if (p.program) glDeleteObjectARB(p.program);
         p = {built, m};
     }
-    GLint bound = 0, sourceSide = 0, viewport[4];
+    if (!pointsProgram) pointsProgram = buildProgram(pointsVertexText().c_str(), splatFragmentText);
+    GLint bound = 0, sourceSide = 0, viewport[4], target = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &sourceSide);
     glGetIntegerv(GL_VIEWPORT, viewport);
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &target);
     if (sourceSide < 1) return;
     if (litTexelsOf != GLuint(bound) || litTexelsPass != passes) findLitTexels(GLuint(bound), sourceSide);
     if (litTexels.empty()) return;
+    defineImages(sourceSide);
+    glBindTexture(GL_TEXTURE_2D, GLuint(bound));
 
-    GLhandleARB program = p.program;
-    glUseProgramObjectARB(program);
-    glUniform1iARB(glGetUniformLocationARB(program, "tex"), 0);
-    uploadTexparams(program);
-    m.setUniforms(program);
-    uploadColourMix(glGetUniformLocationARB(program, "colourMix"), colourMixOf(m));
     const double targetTexels = double(viewport[2]) * viewport[3],
                  sourceTexels = double(sourceSide) * sourceSide;
     const int n = std::clamp(pointsPerSide, 1, 2 * plottedSplatPoints);
-    glUniform1fARB(glGetUniformLocationARB(program, "massFactor"),
+    GLhandleARB images = p.program;
+    glUseProgramObjectARB(images);
+    glUniform1iARB(glGetUniformLocationARB(images, "tex"), 0);
+    uploadTexparams(images);
+    m.setUniforms(images);
+    glUniform1fARB(glGetUniformLocationARB(images, "targetTexels"), float(targetTexels));
+    glUniform1fARB(glGetUniformLocationARB(images, "subPoints"), float(n * n));
+    glUniform1fARB(glGetUniformLocationARB(images, "sourceSide"), float(sourceSide));
+    glUniform1fARB(glGetUniformLocationARB(images, "pointSide"), 1.0f / float(sourceSide * n));
+    glUniform1fARB(glGetUniformLocationARB(images, "passSeed"), float(passes % 4096) * 3.0f + float(slot));
+    glUseProgramObjectARB(pointsProgram);
+    glUniform1iARB(glGetUniformLocationARB(pointsProgram, "tex"), 0);
+    glUniform1iARB(glGetUniformLocationARB(pointsProgram, "images"), 1);
+    uploadColourMix(glGetUniformLocationARB(pointsProgram, "colourMix"), colourMixOf(m));
+    glUniform1fARB(glGetUniformLocationARB(pointsProgram, "massFactor"),
                    float(targetTexels / sourceTexels / (n * n)));
-    glUniform1fARB(glGetUniformLocationARB(program, "targetTexels"), float(targetTexels));
-    glUniform1fARB(glGetUniformLocationARB(program, "subPoints"), float(n * n));
-    glUniform1fARB(glGetUniformLocationARB(program, "sourceSide"), float(sourceSide));
-    glUniform1fARB(glGetUniformLocationARB(program, "pointSide"), 1.0f / float(sourceSide * n));
-    glUniform1fARB(glGetUniformLocationARB(program, "passSeed"), float(passes % 4096) * 3.0f + float(slot));
-    glColor4fv(&colour.x);
+
+    const GLboolean blending = glIsEnabled(GL_BLEND);
     glPointSize(1);
     glDisable(GL_VERTEX_PROGRAM_POINT_SIZE);
-    glEnableClientState(GL_VERTEX_ARRAY);
     glVertexPointer(2, GL_FLOAT, sizeof(vec2), litTexels.data());
     for (int b = 0; b < n; b++)
         for (int a = 0; a < n; a++) {
-            glUniform2fARB(glGetUniformLocationARB(program, "offset"), ((a + 0.5f) / n - 0.5f) / sourceSide,
+            // The images of this point of every lit texel, over the lit texels' box of the source.
+            glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, imagesFramebuffer);
+            glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D,
+                                      imagesTexture, 0);
+            glViewport(0, 0, sourceSide, sourceSide);
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(litBox[0], litBox[1], litBox[2], litBox[3]);
+            glDisable(GL_BLEND);
+            glUseProgramObjectARB(images);
+            glUniform2fARB(glGetUniformLocationARB(images, "offset"), ((a + 0.5f) / n - 0.5f) / sourceSide,
                            ((b + 0.5f) / n - 0.5f) / sourceSide);
+            drawTexturedRect(mat4(1.0f), {0, 0, 0.5f}, {1, 1, 0.5f});
+            glDisable(GL_SCISSOR_TEST);
+            // The points, added into the target.
+            glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, GLuint(target));
+            glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+            glEnable(GL_BLEND);
+            glUseProgramObjectARB(pointsProgram);
+            glActiveTextureARB(GL_TEXTURE1_ARB);
+            glBindTexture(GL_TEXTURE_2D, imagesTexture);
+            glActiveTextureARB(GL_TEXTURE0_ARB);
+            glColor4fv(&colour.x);
+            glEnableClientState(GL_VERTEX_ARRAY);
             glDrawArrays(GL_POINTS, 0, GLsizei(litTexels.size()));
+            glDisableClientState(GL_VERTEX_ARRAY);
+            glActiveTextureARB(GL_TEXTURE1_ARB);
+            glBindTexture(GL_TEXTURE_2D, 0);
+            glActiveTextureARB(GL_TEXTURE0_ARB);
         }
-    glDisableClientState(GL_VERTEX_ARRAY);
+    if (!blending) glDisable(GL_BLEND);
     glColor4f(1, 1, 1, 1);
     glUseProgramObjectARB(0);
 }

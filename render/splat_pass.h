@@ -27,10 +27,10 @@ constexpr int plottedSplatPoints = 2;
 // iteration.
 bool splattingContractions();
 
-// The vertex shader of map m's points: each vertex a source texel's centre, offset to its point; its
-// image through the map (colour mixed by the map's colour update), or off the target where the map does
-// not shrink the texel below a target texel or the source is empty there.
-std::string splatVertexText(const xForm& m);
+// The fragment shader that finds map m's points' images, texel by texel of the source (destcoords, offset
+// by the point's place in the texel): in texture coordinates with w = 1, or -1 where the source is
+// empty, the image falls off the texture, or the map does not shrink the texel below a target texel.
+std::string splatImagesText(const xForm& m);
 
 // Called once before each pass's points: a new pass takes new draws and finds its source's lit texels.
 void beginSplatPass();
