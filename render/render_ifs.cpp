@@ -290,6 +290,7 @@ static void finishIteration(iterationRun& run) {
         prepareForwardMaps();
         renderFinalMap();
         if (splattingContractions() && readsThroughMipmaps(finalMap)) {
+            glBindTexture(GL_TEXTURE_2D, source);
             beginSplatPass();
             splatMap(finalMap, {1, 1, 1, 1}, int(xFormList.size()), plottedSplatPoints); // the picture
         }

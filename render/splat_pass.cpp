@@ -70,15 +70,13 @@ GLhandleARB pointsProgram = 0;
 GLuint imagesFramebuffer = 0, imagesTexture = 0;
 int imagesSide = 0;
 
-// The centres of the texels of the bound source's occupied cells, for every map of a pass, and the box
-// of texels they span: found again when the source or its content (a new pass) changed.
+// The centres of the texels of the pass's source's occupied cells, for every map of the pass, and the
+// box of texels they span.
 std::vector<vec2> litTexels;
 int litBox[4] = {0, 0, 0, 0}; // x, y, width, height
-GLuint litTexelsOf = 0;
-unsigned litTexelsPass = ~0u;
-unsigned passes = 0; // the passes drawn so far, for the fresh draws and the cache
+unsigned passes = 0;          // the passes drawn so far, for the fresh draws
 
-void findLitTexels(GLuint source, int sourceSide) {
+void findLitTexels(int sourceSide) {
     const int cellSide = std::min(256, sourceSide), per = sourceSide / cellSide;
     const std::vector<uint8_t> cells = occupiedCells(cellSide);
     litTexels.clear();
@@ -94,8 +92,6 @@ void findLitTexels(GLuint source, int sourceSide) {
                         {(cx * per + x + 0.5f) / sourceSide, (cy * per + y + 0.5f) / sourceSide});
         }
     litBox[0] = x0 * per, litBox[1] = y0 * per, litBox[2] = (x1 - x0) * per, litBox[3] = (y1 - y0) * per;
-    litTexelsOf = source;
-    litTexelsPass = passes;
 }
 
 void defineImages(int side) {
@@ -113,7 +109,13 @@ void defineImages(int side) {
 
 } // namespace
 
-void beginSplatPass() { passes++; }
+void beginSplatPass() {
+    passes++;
+    GLint sourceSide = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &sourceSide);
+    litTexels.clear();
+    if (sourceSide > 0) findLitTexels(sourceSide);
+}
 
 // The images go through a fragment pass, which llvmpipe shares out over its threads, and the points only
 // fetch them: its vertex shaders run on the drawing thread, where the maps' three evaluations a point
@@ -134,9 +136,7 @@ void splatMap(const xForm& m, vec4 colour, int slot, int pointsPerSide) {
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &sourceSide);
     glGetIntegerv(GL_VIEWPORT, viewport);
     glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &target);
-    if (sourceSide < 1) return;
-    if (litTexelsOf != GLuint(bound) || litTexelsPass != passes) findLitTexels(GLuint(bound), sourceSide);
-    if (litTexels.empty()) return;
+    if (sourceSide < 1 || litTexels.empty()) return;
     defineImages(sourceSide);
     glBindTexture(GL_TEXTURE_2D, GLuint(bound));
 

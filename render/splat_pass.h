@@ -32,7 +32,8 @@ bool splattingContractions();
 // empty, the image falls off the texture, or the map does not shrink the texel below a target texel.
 std::string splatImagesText(const xForm& m);
 
-// Called once before each pass's points: a new pass takes new draws and finds its source's lit texels.
+// Called once before each pass's points, with the pass's source bound: a new pass takes new draws and
+// finds the source's lit texels.
 void beginSplatPass();
 
 // Adds the points of map m, in colour, from the bound source texture into the bound target (the
