@@ -33,21 +33,34 @@ std::string fitSettingsToDesign(double brightness, double gamma) {
     splatContractions = 1;
     vertexCount = 1024; // the frame's triangle budget lowers it where the maps and passes need
     std::vector<float> colours;
-    std::vector<vec2> orbit = attractorOrbit(xFormList, 200000, &colours);
+    std::vector<int> lastMaps;
+    std::vector<vec2> orbit = attractorOrbit(xFormList, 200000, &colours, &lastMaps);
+    // Where the plotted bins tint each point: the image of its coordinate's bin before the last update
+    // (the final map's, when there is one).
+    std::vector<vec2> binImages;
+    auto plottedBin = [&](const xForm& m, float before) {
+        const float s = std::clamp(m.colorSpeed, 0.0f, 1.0f), a = s * std::clamp(m.color, 0.0f, 1.0f);
+        binImages.push_back(binImage(a, 1 - s, before));
+        return a + (1 - s) * before;
+    };
     if (hasFinalMap) {
         // The plotted points and their colours.
         fieldRandom draws(7);
-        const float s = std::clamp(finalMap.colorSpeed, 0.0f, 1.0f),
-                    a = s * std::clamp(finalMap.color, 0.0f, 1.0f);
         size_t kept = 0;
         for (size_t i = 0; i < orbit.size(); i++) {
             vec2 p = finalMap.apply(orbit[i], draws);
             if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
             orbit[kept] = p;
-            colours[kept++] = a + (1 - s) * colours[i];
+            colours[kept++] = plottedBin(finalMap, colours[i]);
         }
         orbit.resize(kept);
         colours.resize(kept);
+    } else {
+        for (size_t i = 0; i < orbit.size(); i++) {
+            const xForm& m = xFormList[size_t(lastMaps[i])];
+            const float s = std::clamp(m.colorSpeed, 0.0f, 1.0f), a = s * std::clamp(m.color, 0.0f, 1.0f);
+            plottedBin(m, s < 1 ? (colours[i] - a) / (1 - s) : 0.0f);
+        }
     }
     // The frame: its centre on the median point, and the squeeze's unit on the spread about it that
     // holds 90 % of the orbit, so that the bulk of the mass lies in the finest texels.
@@ -130,8 +143,8 @@ std::string fitSettingsToDesign(double brightness, double gamma) {
     if (frameReach > 0 && carriesFieldColour(rendering, hasDesignLook, designLook)) {
         const std::vector<colourForm> forms = {{false, 0}, {false, fittedColourBlur}, {true, 0}};
         int cells = 0;
-        std::vector<double> e =
-            colourFormErrors(orbit, colours, designLook.palette, frameCentre, frameReach, forms, cells);
+        std::vector<double> e = colourFormErrors(orbit, colours, binImages, designLook.palette, frameCentre,
+                                                 frameReach, forms, cells);
         if (cells > 0) {
             size_t best = size_t(std::min_element(e.begin(), e.end()) - e.begin());
             colourBins = forms[best].bins;

@@ -4,7 +4,8 @@
 #include <cmath>
 #include <random>
 
-std::vector<vec2> attractorOrbit(const std::vector<xForm>& maps, int samples, std::vector<float>* colours) {
+std::vector<vec2> attractorOrbit(const std::vector<xForm>& maps, int samples, std::vector<float>* colours,
+                                 std::vector<int>* lastMaps) {
     const int skipped = 20, restarts = 10000;
     const std::vector<float> cumulative = mapChoices(maps);
     if (cumulative.empty()) return {};
@@ -16,6 +17,7 @@ std::vector<vec2> attractorOrbit(const std::vector<xForm>& maps, int samples, st
     vec2 p{0, 0};
     float c = 0;
     if (colours) colours->clear();
+    if (lastMaps) lastMaps->clear();
     int skip = 0, starts = 0;
     while (int(orbit.size()) < samples) {
         if (skip == 0) {                    // a fresh start, its first images dropped
@@ -24,7 +26,8 @@ std::vector<vec2> attractorOrbit(const std::vector<xForm>& maps, int samples, st
             c = uniform(colourStarts); // its own stream: the points are the same with or without colours
             skip = skipped + 1;
         }
-        const xForm& m = maps[chosenMap(cumulative, uniform(rng))];
+        const size_t chosen = chosenMap(cumulative, uniform(rng));
+        const xForm& m = maps[chosen];
         p = m.apply(p, draws);
         const float s = std::clamp(m.colorSpeed, 0.0f, 1.0f);
         c = s * std::clamp(m.color, 0.0f, 1.0f) + (1 - s) * c;
@@ -38,6 +41,7 @@ std::vector<vec2> attractorOrbit(const std::vector<xForm>& maps, int samples, st
         }
         orbit.push_back(p);
         if (colours) colours->push_back(c);
+        if (lastMaps) lastMaps->push_back(int(chosen));
     }
     return orbit;
 }

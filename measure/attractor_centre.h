@@ -11,6 +11,7 @@
 bool attractorCentre(const std::vector<xForm>& maps, vec2& centre);
 
 // The points of that orbit (samples of them, after each start's first images); empty when there are
-// none. With colours, each point's colour coordinate too, as the field's maps update it.
+// none. With colours, each point's colour coordinate too, as the field's maps update it; with lastMaps,
+// the index of the map that made each point.
 std::vector<vec2> attractorOrbit(const std::vector<xForm>& maps, int samples,
-                                 std::vector<float>* colours = nullptr);
+                                 std::vector<float>* colours = nullptr, std::vector<int>* lastMaps = nullptr);

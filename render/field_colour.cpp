@@ -52,13 +52,6 @@ static mat4 binMix(float a, float b) {
     return mix;
 }
 
-mat4 colourMixOf(const xForm& m) {
-    if (!fieldColourInTexture()) return mat4(1.0f);
-    float s = std::clamp(m.colorSpeed, 0.0f, 1.0f);
-    float a = s * std::clamp(m.color, 0.0f, 1.0f), b = 1 - s;
-    return colourBins ? binMix(a, b) : momentMix(a, b);
-}
-
 // The density's row is always (1, 0, 0, 0): the other three rows, as three dot products.
 const char* const colourMixText =
     "vec4 mixColour(vec4 m[3], vec4 s) { return vec4(s.x,dot(m[0],s),dot(m[1],s),dot(m[2],s)); } ";
@@ -113,12 +106,9 @@ static std::vector<std::array<double, 3>> paletteSums(const fieldPalette& p) {
     return below;
 }
 
-// The colour a node of the two-point rule stands for: the palette's mean over [c - h, c + h], or the
-// palette at c where that is less than an entry wide. The tint's text has the same rule.
-static std::array<double, 3> nodeColour(const fieldPalette& p,
-                                        const std::vector<std::array<double, 3>>& below, double c, double h) {
-    double lo = std::clamp(c - h, 0.0, 1.0) * 256, hi = std::clamp(c + h, 0.0, 1.0) * 256;
-    if (hi - lo < 1) return paletteAt(p, c);
+// The palette's mean over entries [lo, hi] (in 0 to 256) from its sums.
+static std::array<double, 3> meanBetween(const std::vector<std::array<double, 3>>& below, double lo,
+                                         double hi) {
     auto sum = [&](double x) {
         size_t i = std::min(size_t(x), size_t(255));
         std::array<double, 3> v;
@@ -130,23 +120,86 @@ static std::array<double, 3> nodeColour(const fieldPalette& p,
     return mean;
 }
 
+// The colour a node of the two-point rule stands for: the palette's mean over [c - h, c + h], or the
+// palette at c where that is less than an entry wide. The tint's text has the same rule.
+static std::array<double, 3> nodeColour(const fieldPalette& p,
+                                        const std::vector<std::array<double, 3>>& below, double c, double h) {
+    double lo = std::clamp(c - h, 0.0, 1.0) * 256, hi = std::clamp(c + h, 0.0, 1.0) * 256;
+    if (hi - lo < 1) return paletteAt(p, c);
+    return meanBetween(below, lo, hi);
+}
+
+// The chaos game's lookup: entry floor(256 c), or interpolated in a linear palette.
+static std::array<double, 3> chaosGameEntry(const fieldPalette& p, double c) {
+    double x = std::clamp(c, 0.0, 1.0) * 256;
+    size_t i = std::min(size_t(x), size_t(255));
+    std::array<double, 3> e = p.colours[i];
+    if (p.linear && i < 255)
+        for (size_t k = 0; k < 3; k++) e[k] += (x - double(i)) * (p.colours[i + 1][k] - e[k]);
+    for (double& v : e) v = std::clamp(v, 0.0, 1.0);
+    return e;
+}
+
+// The palette's mean over the coordinates [lo, hi] as the chaos game looks them up; its entry at the
+// middle where the window is narrower than one.
+static std::array<double, 3>
+windowColour(const fieldPalette& p, const std::vector<std::array<double, 3>>& below, double lo, double hi) {
+    double l = std::clamp(lo, 0.0, 1.0) * 256, h = std::clamp(hi, 0.0, 1.0) * 256;
+    if (h - l < 1) return chaosGameEntry(p, 0.5 * (lo + hi));
+    return meanBetween(below, l, h);
+}
+
+bool plottingColour = false;
+bool shownColourPlotted = false;
+
+vec2 binImage(float a, float b, float c) {
+    const float width = 1.0f / colourBinCount;
+    const int j = std::clamp(int(c * colourBinCount), 0, colourBinCount - 1);
+    return {a + b * float(j) * width, a + b * float(j + 1) * width};
+}
+
+// The bins' update into the palette's colours: channel k of the image is the sum over the bins of
+// their density times the k-th component of the palette's mean over their image.
+static mat4 plottedBinMix(float a, float b) {
+    const fieldPalette& p = designLook.palette;
+    const std::vector<std::array<double, 3>> below = paletteSums(p);
+    std::array<std::array<double, 3>, colourBinCount> tint;
+    for (int j = 0; j < colourBinCount; j++) {
+        vec2 w = binImage(a, b, (float(j) + 0.5f) / colourBinCount);
+        tint[size_t(j)] = windowColour(p, below, w.x, w.y);
+    }
+    // From the channels (D, B1, B2, B3): bin 0 is D - B1 - B2 - B3.
+    mat4 mix(0.0f);
+    setEntry(mix, 0, 0, 1);
+    for (int k = 1; k < 4; k++) {
+        const size_t ch = size_t(k - 1);
+        setEntry(mix, k, 0, float(tint[0][ch]));
+        for (int j = 1; j < colourBinCount; j++)
+            setEntry(mix, k, j, float(tint[size_t(j)][ch] - tint[0][ch]));
+    }
+    return mix;
+}
+
+mat4 colourMixOf(const xForm& m) {
+    if (!fieldColourInTexture()) return mat4(1.0f);
+    float s = std::clamp(m.colorSpeed, 0.0f, 1.0f);
+    float a = s * std::clamp(m.color, 0.0f, 1.0f), b = 1 - s;
+    if (!colourBins) return momentMix(a, b);
+    return plottingColour ? plottedBinMix(a, b) : binMix(a, b);
+}
+
 std::vector<double> colourFormErrors(const std::vector<vec2>& points, const std::vector<float>& colours,
-                                     const fieldPalette& palette, vec2 centre, float reach,
-                                     const std::vector<colourForm>& forms, int& cellsJudged) {
+                                     const std::vector<vec2>& binImages, const fieldPalette& palette,
+                                     vec2 centre, float reach, const std::vector<colourForm>& forms,
+                                     int& cellsJudged) {
     constexpr int side = 128, fewest = 16;
     struct cell {
-        double n = 0, c[3] = {0, 0, 0}, bins[colourBinCount] = {}, exact[3] = {0, 0, 0};
+        double n = 0, c[3] = {0, 0, 0}, bins[colourBinCount] = {}, exact[3] = {0, 0, 0},
+               plotted[3] = {0, 0, 0};
     };
     std::vector<cell> cells(side * side);
-    // The chaos game's lookup: entry floor(256 c), or interpolated in a linear palette.
-    auto hit = [&](double c) {
-        double x = std::clamp(c, 0.0, 1.0) * 256;
-        size_t i = std::min(size_t(x), size_t(255));
-        std::array<double, 3> e = palette.colours[i];
-        if (palette.linear && i < 255)
-            for (size_t k = 0; k < 3; k++) e[k] += (x - double(i)) * (palette.colours[i + 1][k] - e[k]);
-        return e;
-    };
+    const std::vector<std::array<double, 3>> below = paletteSums(palette);
+    const bool plotted = !binImages.empty();
     for (size_t q = 0; q < points.size() && q < colours.size(); q++) {
         double u = (points[q].x - centre.x) / (2 * reach) + 0.5,
                v = (points[q].y - centre.y) / (2 * reach) + 0.5;
@@ -156,11 +209,14 @@ std::vector<double> colourFormErrors(const std::vector<vec2>& points, const std:
         k.n++;
         k.c[0] += c, k.c[1] += c * c, k.c[2] += c * c * c;
         k.bins[std::min(int(c * colourBinCount), colourBinCount - 1)]++;
-        std::array<double, 3> e = hit(c);
+        std::array<double, 3> e = chaosGameEntry(palette, c);
         for (size_t ch = 0; ch < 3; ch++) k.exact[ch] += e[ch];
+        if (plotted && q < binImages.size()) {
+            std::array<double, 3> t = windowColour(palette, below, binImages[q].x, binImages[q].y);
+            for (size_t ch = 0; ch < 3; ch++) k.plotted[ch] += t[ch];
+        }
     }
     const std::array<vec3, colourBinCount> binMean = binColours(palette);
-    const std::vector<std::array<double, 3>> below = paletteSums(palette);
     auto difference = [](const std::array<double, 3>& a, const std::array<double, 3>& b) {
         std::array<double, 3> p = cieLab(a[0], a[1], a[2]), q = cieLab(b[0], b[1], b[2]);
         return std::sqrt((p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1]) +
@@ -180,7 +236,9 @@ std::vector<double> colourFormErrors(const std::vector<vec2>& points, const std:
         double r = std::sqrt(g * g + 4), x1 = 0.5 * (g - r), x2 = 0.5 * (g + r), w = x2 / r;
         for (size_t f = 0; f < forms.size(); f++) {
             std::array<double, 3> tint{0, 0, 0};
-            if (forms[f].bins) {
+            if (forms[f].bins && plotted) {
+                for (size_t ch = 0; ch < 3; ch++) tint[ch] = k.plotted[ch] / k.n;
+            } else if (forms[f].bins) {
                 for (size_t j = 0; j < colourBinCount; j++)
                     for (size_t ch = 0; ch < 3; ch++) tint[ch] += k.bins[j] / k.n * (&binMean[j].x)[ch];
             } else {
@@ -198,7 +256,8 @@ std::vector<double> colourFormErrors(const std::vector<vec2>& points, const std:
     return errors;
 }
 
-static GLhandleARB buildTintProgram(bool bins) {
+// The tint of the moments (form 0), of the bins (1) and of the bins' plotted colours (2).
+static GLhandleARB buildTintProgram(int form) {
     const std::string head =
         glslPrelude +
         "varying vec3 worldCoords; uniform sampler2D tex; uniform sampler2D palette; uniform sampler2D "
@@ -211,15 +270,17 @@ static GLhandleARB buildTintProgram(bool bins) {
         "void main(void) { vec4 "
         "t=footprintMean(tex,TXfmPL(vec2(worldCoords.x,-worldCoords.y))); ";
     const std::string body =
-        bins ? "vec4 w=max(vec4(t.r-t.g-t.b-t.a,t.g,t.b,t.a),0.0); float d=max(w.x+w.y+w.z+w.w,1.0e-30); "
-               "gl_FragColor=vec4((w.x*bin0+w.y*bin1+w.z*bin2+w.w*bin3)/d,1.0); }"
-             // The two-point rule: mean c, spread s, skewness g; nodes c + s x for the roots x of
-             // x^2 - g x - 1, the lower weighted x2 / (x2 - x1); each node the palette's mean over a
-             // window of blur times the spread.
-             : "float d=max(t.r,1.0e-30), c=clamp(t.g/d,0.0,1.0), v=max(t.b/d-c*c,0.0), s=sqrt(v); "
-               "float m3=t.a/d-3.0*c*t.b/d+2.0*c*c*c, g=s>1.0e-4?clamp(m3/(v*s),-20.0,20.0):0.0; "
-               "float r=sqrt(g*g+4.0), x1=0.5*(g-r), x2=0.5*(g+r), p=x2/r, h=0.5*blur*s; "
-               "gl_FragColor=vec4(p*node(c+s*x1,h)+(1.0-p)*node(c+s*x2,h),1.0); }";
+        form == 2 ? "gl_FragColor=vec4(clamp(t.gba/max(t.r,1.0e-30),0.0,1.0),1.0); }"
+        : form == 1
+            ? "vec4 w=max(vec4(t.r-t.g-t.b-t.a,t.g,t.b,t.a),0.0); float d=max(w.x+w.y+w.z+w.w,1.0e-30); "
+              "gl_FragColor=vec4((w.x*bin0+w.y*bin1+w.z*bin2+w.w*bin3)/d,1.0); }"
+            // The two-point rule: mean c, spread s, skewness g; nodes c + s x for the roots x of
+            // x^2 - g x - 1, the lower weighted x2 / (x2 - x1); each node the palette's mean over a
+            // window of blur times the spread.
+            : "float d=max(t.r,1.0e-30), c=clamp(t.g/d,0.0,1.0), v=max(t.b/d-c*c,0.0), s=sqrt(v); "
+              "float m3=t.a/d-3.0*c*t.b/d+2.0*c*c*c, g=s>1.0e-4?clamp(m3/(v*s),-20.0,20.0):0.0; "
+              "float r=sqrt(g*g+4.0), x1=0.5*(g-r), x2=0.5*(g+r), p=x2/r, h=0.5*blur*s; "
+              "gl_FragColor=vec4(p*node(c+s*x1,h)+(1.0-p)*node(c+s*x2,h),1.0); }";
     return buildProgram(finalOutputVertexText, (head + body).c_str()); // the picture's own plane points
 }
 
@@ -232,13 +293,13 @@ static void defineLookupTexture(GLuint texture, int width, const std::vector<flo
 }
 
 void tintWithPalette(GLuint texture) {
-    static GLhandleARB programs[2] = {0, 0};
+    static GLhandleARB programs[3] = {0, 0, 0};
     static GLuint paletteTexture = 0, sumsTexture = 0;
     static fieldPalette uploaded;
     static std::array<vec3, colourBinCount> binMeans;
-    const int bins = colourBins ? 1 : 0;
-    if (!programs[bins]) programs[bins] = buildTintProgram(bins);
-    GLhandleARB program = programs[bins];
+    const int form = colourBins ? (shownColourPlotted ? 2 : 1) : 0;
+    if (!programs[form]) programs[form] = buildTintProgram(form);
+    GLhandleARB program = programs[form];
     if (!paletteTexture || uploaded.colours != designLook.palette.colours) {
         if (!paletteTexture) {
             glGenTextures(1, &paletteTexture);

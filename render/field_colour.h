@@ -15,6 +15,10 @@
 // coordinates meet, which the two-point rule draws in a colour between theirs (the corpus flames of
 // bench/field_flames.sh: the chaos game's own pixels tinted by 4 moments differ from their exact colours
 // by a median dE of 7.9, tinted by 4 bins by 4.3, by moments blurred by 1.5 by 3.9).
+// In the bins form the pass that plots the picture (and, with a final map, the final map's pass) writes
+// the palette's colour instead: D and D r, D g, D b, each bin's share tinted by the palette's mean over
+// the bin's image under the map's colour update, a window (1 - s) as wide as the bin. For the field's
+// speed of 1/2 that is the picture of eight bins for the cost of four.
 // A map's colour update c' = s c_m + (1 - s) c is affine in c, so in either form each channel of the
 // image is a linear mix of the source's channels, and sums, mipmaps and bilinear lookups keep them
 // consistent.
@@ -26,8 +30,17 @@
 #include <GL/glew.h>
 #include <vector>
 
+// The pass in progress plots the picture's colour (the bins form's mix then ends in the palette's
+// colours), and the texture the final output shows holds that colour: both set by the iteration.
+extern bool plottingColour;
+extern bool shownColourPlotted;
+
 // The 4 x 4 matrix a pass mixes the source's channels by for map m: the identity without colour.
 mat4 colourMixOf(const xForm& m);
+
+// Where the bins form's plotted picture tints coordinate c after the colour update c' = a + b c: the
+// palette's mean over this window, the image of c's bin.
+vec2 binImage(float a, float b, float c);
 
 // GLSL: vec4 mixColour(vec4 m[3], vec4 s), the channels of source s after the colour update whose
 // matrix's rows 1 to 3 are m (declared "uniform vec4 NAME[3]", set by uploadColourMix).
@@ -49,10 +62,13 @@ struct colourForm {
 // How far each form's tint is from the exact palette mix of plotted points with their colour
 // coordinates: the mean CIE76 difference over the cells of a 128 x 128 grid across the square of half
 // side `reach` about `centre` that hold at least 16 points (cellsJudged of them; none, no judgement).
-// The tints are the final output's, on the CPU; the fitted settings draw with the nearest.
+// The tints are the final output's, on the CPU; the fitted settings draw with the nearest. binImages,
+// one a point, are the windows the plotted bins tint each point by (binImage of the bin its coordinate
+// had before the last update); empty, the bins tint by each point's own bin.
 std::vector<double> colourFormErrors(const std::vector<vec2>& points, const std::vector<float>& colours,
-                                     const fieldPalette& palette, vec2 centre, float reach,
-                                     const std::vector<colourForm>& forms, int& cellsJudged);
+                                     const std::vector<vec2>& binImages, const fieldPalette& palette,
+                                     vec2 centre, float reach, const std::vector<colourForm>& forms,
+                                     int& cellsJudged);
 
 // Tints the picture just drawn (the grey one of red, drawn through the camera as drawFinalOutput draws)
 // by the design's palette.

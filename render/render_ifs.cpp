@@ -180,7 +180,8 @@ static void renderInverseBand(const texelBox& box, int size, int y0, int y1) {
 // preimages (a second or more on few cores) does not hold the window for all of its length.
 static int bandsOfPass(int size) { return perVertex || size < 512 ? 1 : size / 256; }
 
-static texelBox passBox; // the box of the pass in progress (one run at a time)
+static texelBox passBox;           // the box of the pass in progress (one run at a time)
+static bool colourPlotted = false; // the run's last pass plotted the colour (field_colour.h)
 
 // Which maps leave their contractions to the splat points: the inverse pass's (its text leaves them out
 // for all of them) and those drawn by the field's forward programs.
@@ -257,7 +258,7 @@ void beginIteration(iterationRun& run) {
     texparams.w = 1 / texparams.z;
     forgetMapImages();
     reachCarried = false;
-    plottingPass = false;
+    plottingPass = plottingColour = colourPlotted = false; // what is shown keeps its own until replaced
     leftOutOf.clear();
     iterationFold = conserveMass ? symmetryFoldOf(xFormList) : symmetryFold{};
     if (!levelTextures[0][0]) glGenTextures(2 * levelCount, &levelTextures[0][0]);
@@ -271,12 +272,15 @@ void beginIteration(iterationRun& run) {
     run.renderNumber = renderCount;
 }
 
+// The final map moves the converged density once, after the passes (none: nothing to move).
+static bool finalMapApplied() { return hasFinalMap && lastLevel >= firstLevel && iterPerLevel > 0; }
+
 // After the last pass: the final map, the mipmaps of what is shown and its mass.
 static void finishIteration(iterationRun& run) {
     GLuint source = run.source;
     // The final map moves the plotted points, not the orbit: it is applied once, to the converged
     // density, into the last level's other texture.
-    if (hasFinalMap && source && lastLevel >= firstLevel && iterPerLevel > 0) {
+    if (source && finalMapApplied()) {
         GLuint target =
             source == levelTextures[lastLevel][0] ? levelTextures[lastLevel][1] : levelTextures[lastLevel][0];
         glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, target, 0);
@@ -288,12 +292,15 @@ static void finishIteration(iterationRun& run) {
         glEnable(GL_TEXTURE_2D);
         glEnable(GL_BLEND);
         prepareForwardMaps();
+        plottingColour = true;
         renderFinalMap();
         if (splattingContractions() && readsThroughMipmaps(finalMap)) {
             glBindTexture(GL_TEXTURE_2D, source);
             beginSplatPass();
             splatMap(finalMap, {1, 1, 1, 1}, int(xFormList.size()), plottedSplatPoints); // the picture
         }
+        plottingColour = false;
+        colourPlotted = true;
         source = target;
     }
     // Only what is shown samples mipmaps: the iterations read level 0, and a mipmap generation costs
@@ -307,6 +314,7 @@ static void finishIteration(iterationRun& run) {
     // The plotting pass's mass is the plotted share of the orbit's, as the field's pictures are dimmed.
     if (conserveMass) shownMassScale = shownMassScale * plottedShare();
     if (source) run.result = source;
+    shownColourPlotted = colourPlotted;
     run.done = true;
 }
 
@@ -335,8 +343,10 @@ bool stepIteration(iterationRun& run) {
             drawSeed();
         } else {
             plottingPass = k == lastLevel && run.pass == iterations - 1;
+            plottingColour = plottingPass && !finalMapApplied(); // else the final map's pass plots it
             const bool whole = applyOperatorBand(run.source, 1 << k, run.band++);
-            plottingPass = false;
+            if (whole && plottingColour) colourPlotted = true;
+            plottingPass = plottingColour = false;
             if (!whole) {
                 glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
                 return false; // the pass's next band comes with the next step
@@ -374,6 +384,7 @@ GLuint iterationPreview(const iterationRun& run) {
     if (!run.source || run.passesDone == 0) return 0;
     glBindTexture(GL_TEXTURE_2D, run.source);
     glGenerateMipmapEXT(GL_TEXTURE_2D);
+    shownColourPlotted = false; // the passes before the last carry the bins
     // The level the source was drawn at: the one in progress, or the one just finished.
     int drawnAt = run.pass > 0 ? run.level : run.level - 1;
     shownMassScale = conserveMass ? densityMassScale(massScaleOf(run.source, drawnAt)) : vec4{1, 1, 1, 1};

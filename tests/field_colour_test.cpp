@@ -287,7 +287,7 @@ TEST(FieldColour, TheNearestFormIsJudgedOnTheOrbit) {
             colours.push_back(float(o.cs[size_t(i / (128 * 128)) % o.cs.size()]));
         }
         int cells = 0;
-        std::vector<double> e = colourFormErrors(points, colours, o.palette, {0, 0}, 1, forms, cells);
+        std::vector<double> e = colourFormErrors(points, colours, {}, o.palette, {0, 0}, 1, forms, cells);
         EXPECT_EQ(cells, 128 * 128) << o.what;
         EXPECT_EQ(size_t(std::min_element(e.begin(), e.end()) - e.begin()), o.nearest)
             << o.what << ": dE " << e[0] << " by moments, " << e[1] << " blurred, " << e[2] << " by bins";

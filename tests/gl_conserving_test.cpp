@@ -1,5 +1,8 @@
 // The iteration that conserves mass, against what the maps do exactly.
+#include "app/fitted_settings.h"
 #include "app/settings.h"
+#include "ifs/design.h"
+#include "ifs/flame_file.h"
 #include "ifs/field_variations.h"
 #include "ifs/ifs_list.h"
 #include "ifs/presets.h"
@@ -481,4 +484,58 @@ TEST_F(ConservingIteration, ATexelLightsOnlyThePixelItLiesIn) {
             << " brightest " << int(*std::max_element(rgb.begin(), rgb.end()));
     }
     glDeleteTextures(1, &texture);
+}
+
+// The bins form draws a palette that changes within a bin: the pass that plots the picture (the final
+// map's, when there is one) tints each bin's image under its map's colour update. Four maps of colour
+// speed 1/2 fill the square, the left two of colour 0, the right two of colour 1, so each point's
+// coordinate is (x + 1) / 2; a palette of eight stripes, red and blue, then shows eight stripes across
+// the square, and four through a final map that halves the coordinate. Tinted by the four bins' means
+// instead, every pixel was purple.
+TEST_F(ConservingIteration, TheBinsDrawAPaletteFinerThanTheirBins) {
+    std::string maps, palette;
+    const char* corners[] = {"-0.5 -0.5", "-0.5 0.5", "0.5 -0.5", "0.5 0.5"};
+    for (int i = 0; i < 4; i++)
+        maps += "<xform weight=\"1\" coefs=\"0.5 0 0 0.5 " + std::string(corners[i]) +
+                "\" linear=\"1\" color=\"" + std::to_string(i / 2) + "\" color_speed=\"0.5\"/>";
+    for (int e = 0; e < 256; e++)
+        palette += "<color index=\"" + std::to_string(e) + "\" rgb=\"" +
+                   (e / 32 % 2 ? "0 0 255" : "255 0 0") + "\"/>";
+    const struct {
+        const char* finalMap;
+        int stripes;
+    } cases[] = {{"", 8},
+                 {"<finalxform coefs=\"1 0 0 1 0 0\" linear=\"1\" color=\"0\" color_speed=\"0.5\"/>", 4}};
+    const design before = currentDesign();
+    for (const auto& c : cases) {
+        flameRead read = readFlameText("<flames><flame size=\"100 80\" center=\"0 0\" scale=\"35\">" + maps +
+                                           c.finalMap + palette + "</flame></flames>",
+                                       before);
+        ASSERT_TRUE(read.ok) << read.error;
+        xFormList = applyDesign(read.d);
+        fitSettingsToDesign(read.brightness, read.gamma);
+        colourBins = 1;
+        lastLevel = std::min(lastLevel, 9);
+        const int width = 100, height = 80;
+        std::vector<unsigned char> rgb = drawToOutputTarget(renderIfs(), width, height);
+        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+        int red = 0, blue = 0, purple = 0, changes = 0;
+        for (int y = 0; y < height; y++) {
+            int last = 0; // the row's last stripe colour, 1 red, 2 blue
+            for (int x = 0; x < width; x++) {
+                const unsigned char* p = &rgb[3 * (size_t(y) * width + x)];
+                if (p[0] + p[2] < 60) continue; // off the square
+                const int kind = p[0] > 3 * p[2] ? 1 : p[2] > 3 * p[0] ? 2 : 0;
+                red += kind == 1, blue += kind == 2, purple += kind == 0;
+                if (y == height / 2 && kind && last && kind != last) changes++;
+                if (kind) last = kind;
+            }
+        }
+        const std::string what = c.stripes == 8 ? "without a final map" : "through a final map";
+        EXPECT_GT(red, 1000) << what;
+        EXPECT_GT(blue, 1000) << what;
+        EXPECT_LT(purple, (red + blue) / 5) << what << ": " << red << " red, " << blue << " blue pixels";
+        EXPECT_EQ(changes, c.stripes - 1) << what << ": the middle row's stripes";
+    }
+    xFormList = applyDesign(before);
 }
