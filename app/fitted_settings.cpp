@@ -33,34 +33,28 @@ std::string fitSettingsToDesign(double brightness, double gamma) {
     splatContractions = 1;
     vertexCount = 1024; // the frame's triangle budget lowers it where the maps and passes need
     std::vector<float> colours;
-    std::vector<int> lastMaps;
-    std::vector<vec2> orbit = attractorOrbit(xFormList, 200000, &colours, &lastMaps);
-    // Where the plotted bins tint each point: the image of its coordinate's bin before the last update
-    // (the final map's, when there is one).
-    std::vector<vec2> binImages;
-    auto plottedBin = [&](const xForm& m, float before) {
-        const float s = std::clamp(m.colorSpeed, 0.0f, 1.0f), a = s * std::clamp(m.color, 0.0f, 1.0f);
-        binImages.push_back(binImage(a, 1 - s, before));
-        return a + (1 - s) * before;
-    };
+    std::vector<orbitStep> orbitSteps;
+    std::vector<vec2> orbit = attractorOrbit(xFormList, 200000, &colours, &orbitSteps);
+    // Each plotted point's last step, whose colour update the plotting pass tints (the final map's, when
+    // there is one).
+    std::vector<plottedStep> steps;
     if (hasFinalMap) {
         // The plotted points and their colours.
         fieldRandom draws(7);
+        const vec2 u = colourUpdateOf(finalMap);
         size_t kept = 0;
         for (size_t i = 0; i < orbit.size(); i++) {
             vec2 p = finalMap.apply(orbit[i], draws);
             if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
+            steps.push_back({orbit[i], colours[i], u});
             orbit[kept] = p;
-            colours[kept++] = plottedBin(finalMap, colours[i]);
+            colours[kept++] = u.x + u.y * colours[i];
         }
         orbit.resize(kept);
         colours.resize(kept);
     } else {
-        for (size_t i = 0; i < orbit.size(); i++) {
-            const xForm& m = xFormList[size_t(lastMaps[i])];
-            const float s = std::clamp(m.colorSpeed, 0.0f, 1.0f), a = s * std::clamp(m.color, 0.0f, 1.0f);
-            plottedBin(m, s < 1 ? (colours[i] - a) / (1 - s) : 0.0f);
-        }
+        for (const orbitStep& s : orbitSteps)
+            steps.push_back({s.from, s.fromColour, colourUpdateOf(xFormList[s.map])});
     }
     // The frame: its centre on the median point, and the squeeze's unit on the spread about it that
     // holds 90 % of the orbit, so that the bulk of the mass lies in the finest texels.
@@ -143,7 +137,7 @@ std::string fitSettingsToDesign(double brightness, double gamma) {
     if (frameReach > 0 && carriesFieldColour(rendering, hasDesignLook, designLook)) {
         const std::vector<colourForm> forms = {{false, 0}, {false, fittedColourBlur}, {true, 0}};
         int cells = 0;
-        std::vector<double> e = colourFormErrors(orbit, colours, binImages, designLook.palette, frameCentre,
+        std::vector<double> e = colourFormErrors(orbit, colours, steps, designLook.palette, frameCentre,
                                                  frameReach, forms, cells);
         if (cells > 0) {
             size_t best = size_t(std::min_element(e.begin(), e.end()) - e.begin());

@@ -5,7 +5,7 @@
 #include <random>
 
 std::vector<vec2> attractorOrbit(const std::vector<xForm>& maps, int samples, std::vector<float>* colours,
-                                 std::vector<int>* lastMaps) {
+                                 std::vector<orbitStep>* steps) {
     const int skipped = 20, restarts = 10000;
     const std::vector<float> cumulative = mapChoices(maps);
     if (cumulative.empty()) return {};
@@ -17,7 +17,7 @@ std::vector<vec2> attractorOrbit(const std::vector<xForm>& maps, int samples, st
     vec2 p{0, 0};
     float c = 0;
     if (colours) colours->clear();
-    if (lastMaps) lastMaps->clear();
+    if (steps) steps->clear();
     int skip = 0, starts = 0;
     while (int(orbit.size()) < samples) {
         if (skip == 0) {                    // a fresh start, its first images dropped
@@ -28,6 +28,7 @@ std::vector<vec2> attractorOrbit(const std::vector<xForm>& maps, int samples, st
         }
         const size_t chosen = chosenMap(cumulative, uniform(rng));
         const xForm& m = maps[chosen];
+        const orbitStep step{p, c, chosen};
         p = m.apply(p, draws);
         const float s = std::clamp(m.colorSpeed, 0.0f, 1.0f);
         c = s * std::clamp(m.color, 0.0f, 1.0f) + (1 - s) * c;
@@ -41,7 +42,7 @@ std::vector<vec2> attractorOrbit(const std::vector<xForm>& maps, int samples, st
         }
         orbit.push_back(p);
         if (colours) colours->push_back(c);
-        if (lastMaps) lastMaps->push_back(int(chosen));
+        if (steps) steps->push_back(step);
     }
     return orbit;
 }

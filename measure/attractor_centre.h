@@ -11,7 +11,13 @@
 bool attractorCentre(const std::vector<xForm>& maps, vec2& centre);
 
 // The points of that orbit (samples of them, after each start's first images); empty when there are
-// none. With colours, each point's colour coordinate too, as the field's maps update it; with lastMaps,
-// the index of the map that made each point.
+// none. With colours, each point's colour coordinate too, as the field's maps update it; with steps, where
+// each point came from.
+struct orbitStep {
+    vec2 from;            // the point before
+    float fromColour = 0; // its colour coordinate
+    size_t map = 0;       // the map between
+};
 std::vector<vec2> attractorOrbit(const std::vector<xForm>& maps, int samples,
-                                 std::vector<float>* colours = nullptr, std::vector<int>* lastMaps = nullptr);
+                                 std::vector<float>* colours = nullptr,
+                                 std::vector<orbitStep>* steps = nullptr);

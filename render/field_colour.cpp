@@ -52,18 +52,6 @@ static mat4 binMix(float a, float b) {
     return mix;
 }
 
-// The density's row is always (1, 0, 0, 0): the other three rows, as three dot products.
-const char* const colourMixText =
-    "vec4 mixColour(vec4 m[3], vec4 s) { return vec4(s.x,dot(m[0],s),dot(m[1],s),dot(m[2],s)); } ";
-
-void uploadColourMix(GLint location, const mat4& mix) {
-    if (location < 0) return;
-    float rows[12];
-    for (int i = 1; i < 4; i++)
-        for (int j = 0; j < 4; j++) rows[4 * (i - 1) + j] = mix.m[4 * j + i];
-    glUniform4fvARB(location, 3, rows);
-}
-
 vec4 seedColour(float grey) {
     if (!fieldColourInTexture()) return {grey, grey, grey, grey};
     if (colourBins) return {grey, grey / 4, grey / 4, grey / 4};
@@ -180,40 +168,92 @@ static mat4 plottedBinMix(float a, float b) {
     return mix;
 }
 
+bool plottingMoments() { return plottingColour && !colourBins && fieldColourInTexture(); }
+
+vec2 colourUpdateOf(const xForm& m) {
+    const float s = std::clamp(m.colorSpeed, 0.0f, 1.0f);
+    return {s * std::clamp(m.color, 0.0f, 1.0f), 1 - s};
+}
+
 mat4 colourMixOf(const xForm& m) {
     if (!fieldColourInTexture()) return mat4(1.0f);
-    float s = std::clamp(m.colorSpeed, 0.0f, 1.0f);
-    float a = s * std::clamp(m.color, 0.0f, 1.0f), b = 1 - s;
-    if (!colourBins) return momentMix(a, b);
-    return plottingColour ? plottedBinMix(a, b) : binMix(a, b);
+    const vec2 u = colourUpdateOf(m);
+    if (colourBins) return plottingColour ? plottedBinMix(u.x, u.y) : binMix(u.x, u.y);
+    if (!plottingColour) return momentMix(u.x, u.y);
+    mat4 update(0.0f);
+    setEntry(update, 0, 0, 1);
+    setEntry(update, 1, 0, u.x);
+    setEntry(update, 1, 1, u.y);
+    return update;
+}
+
+// The two-point rule: mean c, spread s and skewness g of the coordinates whose sums over n points are
+// sums[0..2]; nodes c + s x for the roots x of x^2 - g x - 1, the lower weighted x2 / (x2 - x1); each
+// node through the update u and tinted by the palette's mean over a window of blur times the spread
+// there. The tint's text has the same rule (twoPointTint).
+static std::array<double, 3> twoPointTint(const fieldPalette& p,
+                                          const std::vector<std::array<double, 3>>& below, double n,
+                                          const double sums[3], vec2 u, double blur) {
+    double c = sums[0] / n, var = std::max(sums[1] / n - c * c, 0.0), s = std::sqrt(var);
+    double m3 = sums[2] / n - 3 * c * sums[1] / n + 2 * c * c * c;
+    double g = s > 1e-4 ? std::clamp(m3 / (var * s), -20.0, 20.0) : 0.0;
+    double r = std::sqrt(g * g + 4), x1 = 0.5 * (g - r), x2 = 0.5 * (g + r), w = x2 / r;
+    const double h = 0.5 * std::clamp(blur, 0.0, 10.0) * s * u.y;
+    std::array<double, 3> lo = nodeColour(p, below, u.x + u.y * (c + s * x1), h),
+                          hi = nodeColour(p, below, u.x + u.y * (c + s * x2), h), tint;
+    for (size_t ch = 0; ch < 3; ch++) tint[ch] = std::clamp(w * lo[ch] + (1 - w) * hi[ch], 0.0, 1.0);
+    return tint;
 }
 
 std::vector<double> colourFormErrors(const std::vector<vec2>& points, const std::vector<float>& colours,
-                                     const std::vector<vec2>& binImages, const fieldPalette& palette,
+                                     const std::vector<plottedStep>& steps, const fieldPalette& palette,
                                      vec2 centre, float reach, const std::vector<colourForm>& forms,
                                      int& cellsJudged) {
     constexpr int side = 128, fewest = 16;
     struct cell {
-        double n = 0, c[3] = {0, 0, 0}, bins[colourBinCount] = {}, exact[3] = {0, 0, 0},
-               plotted[3] = {0, 0, 0};
+        double n = 0, c[3] = {0, 0, 0}, bins[colourBinCount] = {}, exact[3] = {0, 0, 0};
+        void add(double coordinate) {
+            n++;
+            c[0] += coordinate, c[1] += coordinate * coordinate, c[2] += coordinate * coordinate * coordinate;
+            bins[std::min(int(coordinate * colourBinCount), colourBinCount - 1)]++;
+        }
     };
-    std::vector<cell> cells(side * side);
+    auto cellOf = [&](vec2 p) {
+        double u = (p.x - centre.x) / (2 * reach) + 0.5, v = (p.y - centre.y) / (2 * reach) + 0.5;
+        return u >= 0 && u < 1 && v >= 0 && v < 1 ? int(v * side) * side + int(u * side) : -1;
+    };
     const std::vector<std::array<double, 3>> below = paletteSums(palette);
-    const bool plotted = !binImages.empty();
+    const bool plotted = !steps.empty();
+    std::vector<cell> cells(side * side), sources(plotted ? side * side : 0);
+    for (size_t q = 0; plotted && q < steps.size(); q++) {
+        int k = cellOf(steps[q].from);
+        if (k >= 0) sources[size_t(k)].add(std::clamp(double(steps[q].fromColour), 0.0, 1.0));
+    }
+    // The plotting pass's tints, summed a cell and a form.
+    std::vector<std::array<double, 3>> plottedTints(plotted ? cells.size() * forms.size() : 0, {0, 0, 0});
     for (size_t q = 0; q < points.size() && q < colours.size(); q++) {
-        double u = (points[q].x - centre.x) / (2 * reach) + 0.5,
-               v = (points[q].y - centre.y) / (2 * reach) + 0.5;
-        if (!(u >= 0 && u < 1 && v >= 0 && v < 1)) continue;
-        cell& k = cells[size_t(int(v * side)) * side + size_t(int(u * side))];
+        int at = cellOf(points[q]);
+        if (at < 0) continue;
+        cell& k = cells[size_t(at)];
         double c = std::clamp(double(colours[q]), 0.0, 1.0);
-        k.n++;
-        k.c[0] += c, k.c[1] += c * c, k.c[2] += c * c * c;
-        k.bins[std::min(int(c * colourBinCount), colourBinCount - 1)]++;
+        k.add(c);
         std::array<double, 3> e = chaosGameEntry(palette, c);
         for (size_t ch = 0; ch < 3; ch++) k.exact[ch] += e[ch];
-        if (plotted && q < binImages.size()) {
-            std::array<double, 3> t = windowColour(palette, below, binImages[q].x, binImages[q].y);
-            for (size_t ch = 0; ch < 3; ch++) k.plotted[ch] += t[ch];
+        if (!plotted || q >= steps.size()) continue;
+        const plottedStep& step = steps[q];
+        const int from = cellOf(step.from);
+        for (size_t f = 0; f < forms.size(); f++) {
+            std::array<double, 3> t;
+            if (forms[f].bins) {
+                vec2 w = binImage(step.update.x, step.update.y, step.fromColour);
+                t = windowColour(palette, below, w.x, w.y);
+            } else if (from >= 0) {
+                const cell& s = sources[size_t(from)];
+                t = twoPointTint(palette, below, s.n, s.c, step.update, forms[f].blur);
+            } else {
+                t = e; // from outside the grid: its own colour
+            }
+            for (size_t ch = 0; ch < 3; ch++) plottedTints[size_t(at) * forms.size() + f][ch] += t[ch];
         }
     }
     const std::array<vec3, colourBinCount> binMean = binColours(palette);
@@ -224,29 +264,21 @@ std::vector<double> colourFormErrors(const std::vector<vec2>& points, const std:
     };
     std::vector<double> errors(forms.size(), 0.0);
     cellsJudged = 0;
-    for (const cell& k : cells) {
+    for (size_t at = 0; at < cells.size(); at++) {
+        const cell& k = cells[at];
         if (k.n < fewest) continue;
         cellsJudged++;
         std::array<double, 3> exact;
         for (size_t ch = 0; ch < 3; ch++) exact[ch] = std::clamp(k.exact[ch] / k.n, 0.0, 1.0);
-        // The two-point rule, as the tint's text has it.
-        double c = k.c[0] / k.n, var = std::max(k.c[1] / k.n - c * c, 0.0), s = std::sqrt(var);
-        double m3 = k.c[2] / k.n - 3 * c * k.c[1] / k.n + 2 * c * c * c;
-        double g = s > 1e-4 ? std::clamp(m3 / (var * s), -20.0, 20.0) : 0.0;
-        double r = std::sqrt(g * g + 4), x1 = 0.5 * (g - r), x2 = 0.5 * (g + r), w = x2 / r;
         for (size_t f = 0; f < forms.size(); f++) {
             std::array<double, 3> tint{0, 0, 0};
-            if (forms[f].bins && plotted) {
-                for (size_t ch = 0; ch < 3; ch++) tint[ch] = k.plotted[ch] / k.n;
+            if (plotted) {
+                for (size_t ch = 0; ch < 3; ch++) tint[ch] = plottedTints[at * forms.size() + f][ch] / k.n;
             } else if (forms[f].bins) {
                 for (size_t j = 0; j < colourBinCount; j++)
                     for (size_t ch = 0; ch < 3; ch++) tint[ch] += k.bins[j] / k.n * (&binMean[j].x)[ch];
             } else {
-                const double h = 0.5 * std::clamp(double(forms[f].blur), 0.0, 10.0) * s;
-                std::array<double, 3> lo = nodeColour(palette, below, c + s * x1, h),
-                                      hi = nodeColour(palette, below, c + s * x2, h);
-                for (size_t ch = 0; ch < 3; ch++)
-                    tint[ch] = std::clamp(w * lo[ch] + (1 - w) * hi[ch], 0.0, 1.0);
+                tint = twoPointTint(palette, below, k.n, k.c, {0, 1}, forms[f].blur);
             }
             errors[f] += difference(exact, tint);
         }
@@ -256,32 +288,29 @@ std::vector<double> colourFormErrors(const std::vector<vec2>& points, const std:
     return errors;
 }
 
-// The tint of the moments (form 0), of the bins (1) and of the bins' plotted colours (2).
-static GLhandleARB buildTintProgram(int form) {
-    const std::string head =
-        glslPrelude +
-        "varying vec3 worldCoords; uniform sampler2D tex; uniform sampler2D palette; uniform sampler2D "
-        "below; uniform vec3 bin0, bin1, bin2, bin3; uniform float blur; vec3 entry(float c) { return "
-        "texture2D(palette, vec2(clamp(c,0.0,1.0)*(255.0/256.0)+0.5/256.0, 0.5)).rgb; } vec3 sum(float x) "
-        "{ return texture2D(below, vec2((x+0.5)/257.0, 0.5)).rgb; } vec3 node(float c, float h) { float "
-        "lo=clamp(c-h,0.0,1.0)*256.0, hi=clamp(c+h,0.0,1.0)*256.0; return hi-lo<1.0?entry(c):(sum(hi)-"
-        "sum(lo))/(hi-lo); } " +
-        std::string(footprintMeanText) +
-        "void main(void) { vec4 "
-        "t=footprintMean(tex,TXfmPL(vec2(worldCoords.x,-worldCoords.y))); ";
-    const std::string body =
-        form == 2 ? "gl_FragColor=vec4(clamp(t.gba/max(t.r,1.0e-30),0.0,1.0),1.0); }"
-        : form == 1
-            ? "vec4 w=max(vec4(t.r-t.g-t.b-t.a,t.g,t.b,t.a),0.0); float d=max(w.x+w.y+w.z+w.w,1.0e-30); "
-              "gl_FragColor=vec4((w.x*bin0+w.y*bin1+w.z*bin2+w.w*bin3)/d,1.0); }"
-            // The two-point rule: mean c, spread s, skewness g; nodes c + s x for the roots x of
-            // x^2 - g x - 1, the lower weighted x2 / (x2 - x1); each node the palette's mean over a
-            // window of blur times the spread.
-            : "float d=max(t.r,1.0e-30), c=clamp(t.g/d,0.0,1.0), v=max(t.b/d-c*c,0.0), s=sqrt(v); "
-              "float m3=t.a/d-3.0*c*t.b/d+2.0*c*c*c, g=s>1.0e-4?clamp(m3/(v*s),-20.0,20.0):0.0; "
-              "float r=sqrt(g*g+4.0), x1=0.5*(g-r), x2=0.5*(g+r), p=x2/r, h=0.5*blur*s; "
-              "gl_FragColor=vec4(p*node(c+s*x1,h)+(1.0-p)*node(c+s*x2,h),1.0); }";
-    return buildProgram(finalOutputVertexText, (head + body).c_str()); // the picture's own plane points
+// The palette as the tint and the plotted moments read it: its entries at (k + 1/2) / 256, linear
+// between, and their sums below each of 0 to 256 (paletteSums); a node's colour, the mean over its window
+// or the entry where that is less than one wide (nodeColour); and the two-point rule (twoPointTint).
+static const char* const paletteLookupText =
+    "uniform sampler2D palette; uniform sampler2D below; uniform float paletteBlur; vec3 paletteEntry(float "
+    "c) { return texture2DLod(palette, vec2(clamp(c,0.0,1.0)*(255.0/256.0)+0.5/256.0, 0.5), 0.0).rgb; } "
+    "vec3 paletteSum(float x) { return texture2DLod(below, vec2((x+0.5)/257.0, 0.5), 0.0).rgb; } vec3 "
+    "paletteNode(float c, float h) { float lo=clamp(c-h,0.0,1.0)*256.0, hi=clamp(c+h,0.0,1.0)*256.0; "
+    "return hi-lo<1.0?paletteEntry(c):(paletteSum(hi)-paletteSum(lo))/(hi-lo); }\n"
+    "vec3 twoPointTint(vec4 t, vec2 u) { float d=max(t.r,1.0e-30), c=clamp(t.g/d,0.0,1.0), "
+    "v=max(t.b/d-c*c,0.0), s=sqrt(v); float m3=t.a/d-3.0*c*t.b/d+2.0*c*c*c, "
+    "g=s>1.0e-4?clamp(m3/(v*s),-20.0,20.0):0.0; float r=sqrt(g*g+4.0), x1=0.5*(g-r), x2=0.5*(g+r), "
+    "p=x2/r, h=0.5*paletteBlur*s*u.y; return "
+    "clamp(p*paletteNode(u.x+u.y*(c+s*x1),h)+(1.0-p)*paletteNode(u.x+u.y*(c+s*x2),h),0.0,1.0); }\n";
+
+std::string colourMixText() {
+    // The plotted moments: the density and the density times the tint of its two nodes' images.
+    if (plottingMoments())
+        return std::string(paletteLookupText) +
+               "vec4 mixColour(vec4 m[3], vec4 s) { return s.x>0.0 ? vec4(s.x,s.x*twoPointTint(s,m[0].xy)) : "
+               "vec4(0.0); } ";
+    // Otherwise linear: the density's row is always (1, 0, 0, 0), the other three as dot products.
+    return "vec4 mixColour(vec4 m[3], vec4 s) { return vec4(s.x,dot(m[0],s),dot(m[1],s),dot(m[2],s)); } ";
 }
 
 static void defineLookupTexture(GLuint texture, int width, const std::vector<float>& rgb) {
@@ -292,14 +321,11 @@ static void defineLookupTexture(GLuint texture, int width, const std::vector<flo
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
 }
 
-void tintWithPalette(GLuint texture) {
-    static GLhandleARB programs[3] = {0, 0, 0};
+// The design's palette and its sums on texture units paletteUnit and paletteUnit + 1 (uploaded when it
+// changed), for the program in use; unit 0 active again after.
+static void bindPalette(GLhandleARB program, int paletteUnit) {
     static GLuint paletteTexture = 0, sumsTexture = 0;
     static fieldPalette uploaded;
-    static std::array<vec3, colourBinCount> binMeans;
-    const int form = colourBins ? (shownColourPlotted ? 2 : 1) : 0;
-    if (!programs[form]) programs[form] = buildTintProgram(form);
-    GLhandleARB program = programs[form];
     if (!paletteTexture || uploaded.colours != designLook.palette.colours) {
         if (!paletteTexture) {
             glGenTextures(1, &paletteTexture);
@@ -309,24 +335,68 @@ void tintWithPalette(GLuint texture) {
         std::vector<float> rgb, sums;
         for (const auto& c : uploaded.colours) rgb.insert(rgb.end(), c.begin(), c.end());
         for (const auto& c : paletteSums(uploaded)) sums.insert(sums.end(), c.begin(), c.end());
+        GLint bound = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
         defineLookupTexture(paletteTexture, 256, rgb);
         defineLookupTexture(sumsTexture, 257, sums);
-        binMeans = binColours(uploaded);
+        glBindTexture(GL_TEXTURE_2D, GLuint(bound));
     }
-    glActiveTextureARB(GL_TEXTURE2_ARB);
+    glActiveTextureARB(GLenum(GL_TEXTURE0_ARB + paletteUnit + 1));
     glBindTexture(GL_TEXTURE_2D, sumsTexture);
-    glActiveTextureARB(GL_TEXTURE1_ARB);
+    glActiveTextureARB(GLenum(GL_TEXTURE0_ARB + paletteUnit));
     glBindTexture(GL_TEXTURE_2D, paletteTexture);
     glActiveTextureARB(GL_TEXTURE0_ARB);
+    GLint at = glGetUniformLocationARB(program, "palette");
+    if (at >= 0) glUniform1iARB(at, paletteUnit);
+    if ((at = glGetUniformLocationARB(program, "below")) >= 0) glUniform1iARB(at, paletteUnit + 1);
+    if ((at = glGetUniformLocationARB(program, "paletteBlur")) >= 0)
+        glUniform1fARB(at, std::isfinite(colourBlur) ? std::clamp(colourBlur, 0.0f, 10.0f) : 0.0f);
+}
+
+// The iteration's passes read their source on units 0 and 1: the palette goes after them.
+constexpr int passPaletteUnit = 5;
+
+void uploadColourMix(GLint location, const mat4& mix) {
+    if (location < 0) return;
+    float rows[12];
+    for (int i = 1; i < 4; i++)
+        for (int j = 0; j < 4; j++) rows[4 * (i - 1) + j] = mix.m[4 * j + i];
+    glUniform4fvARB(location, 3, rows);
+    if (plottingMoments()) bindPalette(glGetHandleARB(GL_PROGRAM_OBJECT_ARB), passPaletteUnit);
+}
+
+// The tint of the moments (form 0), of the bins (1) and of the plotted colours (2).
+static GLhandleARB buildTintProgram(int form) {
+    const std::string head =
+        glslPrelude +
+        "varying vec3 worldCoords; uniform sampler2D tex; uniform vec3 bin0, bin1, bin2, "
+        "bin3; " +
+        paletteLookupText + footprintMeanText +
+        "void main(void) { vec4 t=footprintMean(tex,TXfmPL(vec2(worldCoords.x,-worldCoords.y))); ";
+    const std::string body =
+        form == 2 ? "gl_FragColor=vec4(clamp(t.gba/max(t.r,1.0e-30),0.0,1.0),1.0); }"
+        : form == 1
+            ? "vec4 w=max(vec4(t.r-t.g-t.b-t.a,t.g,t.b,t.a),0.0); float d=max(w.x+w.y+w.z+w.w,1.0e-30); "
+              "gl_FragColor=vec4((w.x*bin0+w.y*bin1+w.z*bin2+w.w*bin3)/d,1.0); }"
+            : "gl_FragColor=vec4(twoPointTint(t,vec2(0.0,1.0)),1.0); }";
+    return buildProgram(finalOutputVertexText, (head + body).c_str()); // the picture's own plane points
+}
+
+void tintWithPalette(GLuint texture) {
+    static GLhandleARB programs[3] = {0, 0, 0};
+    static fieldPalette meansOf;
+    static std::array<vec3, colourBinCount> binMeans;
+    const int form = shownColourPlotted ? 2 : colourBins ? 1 : 0;
+    if (!programs[form]) programs[form] = buildTintProgram(form);
+    GLhandleARB program = programs[form];
+    if (meansOf.colours != designLook.palette.colours) {
+        meansOf = designLook.palette;
+        binMeans = binColours(meansOf);
+    }
     glUseProgramObjectARB(program);
+    bindPalette(program, 1);
     sampleForFootprints(program, texture); // the density's own reads (drawFinalOutput)
     glUniform1iARB(glGetUniformLocationARB(program, "tex"), 0);
-    glUniform1iARB(glGetUniformLocationARB(program, "palette"), 1);
-    GLint sumsAt = glGetUniformLocationARB(program, "below");
-    if (sumsAt >= 0) glUniform1iARB(sumsAt, 2);
-    GLint blurAt = glGetUniformLocationARB(program, "blur");
-    if (blurAt >= 0)
-        glUniform1fARB(blurAt, std::isfinite(colourBlur) ? std::clamp(colourBlur, 0.0f, 10.0f) : 0.0f);
     for (int j = 0; j < colourBinCount; j++) {
         GLint at = glGetUniformLocationARB(program, ("bin" + std::to_string(j)).c_str());
         if (at >= 0) glUniform3fvARB(at, 1, &binMeans[size_t(j)].x);

@@ -24,7 +24,8 @@ struct forwardPrograms {
     xForm builtFor;
     int builtStorage = 0;
 };
-static std::vector<forwardPrograms> programs;
+// The iteration's passes' programs, and those of the pass that plots the moments (another colour mix).
+static std::vector<forwardPrograms> programs, momentPlottingPrograms;
 
 std::vector<vec2> forwardMesh(int n) {
     std::vector<vec2> strip;
@@ -461,8 +462,8 @@ static std::string fieldForwardFragment(const std::string& declarations, const s
                                         const std::string& read, bool colour) {
     const std::string source = colour ? "mixColour(colourMix," + read + ")" : read;
     return "varying vec4 color; varying vec2 texcoords; uniform sampler2D tex; uniform float targetTexels; " +
-           std::string(colour ? "uniform vec4 colourMix[3]; " + std::string(colourMixText) : "") +
-           declarations + " void main(void) { " + massFactor + " vec4 s=" + source +
+           std::string(colour ? "uniform vec4 colourMix[3]; " + colourMixText() : "") + declarations +
+           " void main(void) { " + massFactor + " vec4 s=" + source +
            "; vec4 v=color*s*k; "
            "gl_FragColor=vec4(v.x<1.0e30?v.x:0.0,v.y<1.0e30?v.y:0.0,v.z<1.0e30?v.z:0.0,v.w<1.0e30?v.w:0.0); "
            "}";
@@ -690,13 +691,15 @@ static forwardPrograms& programsFor(forwardPrograms& p, const xForm& m) {
 }
 
 void renderForwardMap(int i) {
-    if (programs.size() <= size_t(i)) programs.resize(size_t(i) + 1);
+    std::vector<forwardPrograms>& cache = plottingMoments() ? momentPlottingPrograms : programs;
+    if (cache.size() <= size_t(i)) cache.resize(size_t(i) + 1);
     const xForm& m = xFormList[size_t(i)];
-    drawMapMesh(m, programsFor(programs[size_t(i)], m), mapColor(i), i);
+    drawMapMesh(m, programsFor(cache[size_t(i)], m), mapColor(i), i);
 }
 
 void renderFinalMap() {
-    static forwardPrograms finalPrograms;
+    static forwardPrograms finalPrograms[2];
     // Its sound cells are kept in the slot after the list's.
-    drawMapMesh(finalMap, programsFor(finalPrograms, finalMap), {1, 1, 1, 1}, int(xFormList.size()));
+    drawMapMesh(finalMap, programsFor(finalPrograms[plottingMoments() ? 1 : 0], finalMap), {1, 1, 1, 1},
+                int(xFormList.size()));
 }

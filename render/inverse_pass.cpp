@@ -12,9 +12,14 @@
 #include <algorithm>
 #include <cmath>
 
-static GLhandleARB cachedProgram = 0;
-static std::vector<xForm> cachedList;
-static int cachedStorage;
+// The program of the iteration's passes, and that of the pass that plots the moments, whose colour mix
+// is another text: each kept for its own pass.
+struct inverseProgram {
+    GLhandleARB program = 0;
+    std::vector<xForm> list;
+    int storage = 0;
+};
+static inverseProgram cachedPrograms[2];
 
 static vec4 classicMapColor(int i) {
     float c[3] = {1, 1, 1};
@@ -72,7 +77,7 @@ bool sameInverseText(const std::vector<xForm>& a, const std::vector<xForm>& b) {
 std::string inverseFragmentText(const std::vector<xForm>& maps, const inverseSampling& sampling) {
     // With the field's colour each map's sum is mixed by its colour update, as the forward meshes mix it.
     const bool colour = fieldColourInTexture();
-    std::string declarations = colour ? colourMixText : "", sums;
+    std::string declarations = colour ? colourMixText() : "", sums;
     for (const xForm& m : maps) {
         if (!m.hasInverse()) continue;
         const std::string& n = m.name;
@@ -126,14 +131,13 @@ void uploadInverseUniforms(GLhandleARB program) {
 void renderInverseMaps() {
     // The colour mixes in the text, and the splat points leave their samples out of it.
     const int storage = conserveMass + 2 * fieldColourInTexture() + 4 * splattingContractions();
-    if (!cachedProgram || !sameInverseText(xFormList, cachedList) || cachedStorage != storage) {
+    inverseProgram& cached = cachedPrograms[plottingMoments() ? 1 : 0];
+    if (!cached.program || !sameInverseText(xFormList, cached.list) || cached.storage != storage) {
         GLhandleARB built = buildInverseProgram(); // a failed build leaves the cache as it was
-        if (cachedProgram) glDeleteObjectARB(cachedProgram);
-        cachedProgram = built;
-        cachedList = xFormList;
-        cachedStorage = storage;
+        if (cached.program) glDeleteObjectARB(cached.program);
+        cached = {built, xFormList, storage};
     }
-    GLhandleARB program = cachedProgram;
+    GLhandleARB program = cached.program;
     glUseProgramObjectARB(program);
     uploadInverseUniforms(program);
     uploadSourceTexels(program);

@@ -43,15 +43,23 @@ std::string splatImagesText(const xForm& m) {
 }
 
 // Each point where its image lies (off the target, beyond the near plane, where it is not drawn), with
-// the texel's channels mixed by the map's colour update.
-static std::string pointsVertexText() {
-    return std::string("uniform sampler2D tex, images; uniform vec4 colourMix[3]; uniform float massFactor; "
-                       "varying vec4 color;\n") +
-           colourMixText +
+// the texel's channels mixed by the map's colour update; or, premixed, with the texel's channels as a
+// fragment pass mixed them (the plotted moments' tint, which took most of the plotting pass's time in
+// llvmpipe's vertex shaders, run on one thread).
+static std::string pointsVertexText(bool premixed) {
+    return std::string("uniform sampler2D tex, images, mixed; uniform vec4 colourMix[3]; uniform float "
+                       "massFactor; varying vec4 color;\n") +
+           (premixed ? "" : colourMixText()) +
            "\nvoid main(void) { vec2 t=vec2(gl_Vertex); vec4 r=texture2DLod(images,t,0.0); color=vec4(0.0); "
-           "gl_Position=vec4(0.0,0.0,-2.0,1.0); if (r.w>0.0) { "
-           "color=mixColour(colourMix,texture2DLod(tex,t,0.0))*gl_Color*massFactor; "
-           "gl_Position=gl_ProjectionMatrix*gl_ModelViewMatrix*vec4(r.xy,0.0,1.0); } }";
+           "gl_Position=vec4(0.0,0.0,-2.0,1.0); if (r.w>0.0) { color=" +
+           (premixed ? "texture2DLod(mixed,t,0.0)" : "mixColour(colourMix,texture2DLod(tex,t,0.0))") +
+           "*gl_Color*massFactor; gl_Position=gl_ProjectionMatrix*gl_ModelViewMatrix*vec4(r.xy,0.0,1.0); } }";
+}
+
+// The source's texels mixed by the map's colour update, for the premixed points.
+static std::string premixText() {
+    return "uniform sampler2D tex; uniform vec4 colourMix[3]; varying vec2 destcoords;\n" + colourMixText() +
+           "\nvoid main(void) { gl_FragColor=mixColour(colourMix,texture2D(tex,destcoords)); }";
 }
 
 // A fragment that is not a finite number adds nothing: one such texel spreads to the whole picture.
@@ -66,8 +74,9 @@ struct splatProgram {
     xForm builtFor;
 };
 std::vector<splatProgram> imagePrograms;
-GLhandleARB pointsProgram = 0;
-GLuint imagesFramebuffer = 0, imagesTexture = 0;
+GLhandleARB pointsPrograms[2] = {0, 0}; // the iteration's, and the premixed of the pass that plots moments
+GLhandleARB premixProgram = 0;
+GLuint imagesFramebuffer = 0, imagesTexture = 0, mixedTexture = 0;
 int imagesSide = 0;
 
 // The centres of the texels of the pass's source's occupied cells, for every map of the pass, and the
@@ -98,13 +107,28 @@ void defineImages(int side) {
     if (!imagesFramebuffer) {
         glGenFramebuffersEXT(1, &imagesFramebuffer);
         glGenTextures(1, &imagesTexture);
+        glGenTextures(1, &mixedTexture);
     }
     if (side == imagesSide) return;
     imagesSide = side;
-    glBindTexture(GL_TEXTURE_2D, imagesTexture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F_ARB, side, side, 0, GL_RGBA, GL_FLOAT, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    for (GLuint texture : {imagesTexture, mixedTexture}) {
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F_ARB, side, side, 0, GL_RGBA, GL_FLOAT, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    }
+}
+
+// The lit texels' box of the source, drawn by the bound program into texture (an images-sized target).
+void drawOverLitBox(GLuint texture, int sourceSide) {
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, imagesFramebuffer);
+    glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, texture, 0);
+    glViewport(0, 0, sourceSide, sourceSide);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(litBox[0], litBox[1], litBox[2], litBox[3]);
+    glDisable(GL_BLEND);
+    drawTexturedRect(mat4(1.0f), {0, 0, 0.5f}, {1, 1, 0.5f});
+    glDisable(GL_SCISSOR_TEST);
 }
 
 } // namespace
@@ -130,7 +154,10 @@ void splatMap(const xForm& m, vec4 colour, int slot, int pointsPerSide) {
         if (p.program) glDeleteObjectARB(p.program);
         p = {built, m};
     }
-    if (!pointsProgram) pointsProgram = buildProgram(pointsVertexText().c_str(), splatFragmentText);
+    const bool premixed = plottingMoments();
+    GLhandleARB& pointsProgram = pointsPrograms[premixed ? 1 : 0];
+    if (!pointsProgram) pointsProgram = buildProgram(pointsVertexText(premixed).c_str(), splatFragmentText);
+    if (premixed && !premixProgram) premixProgram = buildProgram(inverseVertexText, premixText().c_str());
     GLint bound = 0, sourceSide = 0, viewport[4], target = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &sourceSide);
@@ -153,10 +180,17 @@ void splatMap(const xForm& m, vec4 colour, int slot, int pointsPerSide) {
     glUniform1fARB(glGetUniformLocationARB(images, "sourceSide"), float(sourceSide));
     glUniform1fARB(glGetUniformLocationARB(images, "pointSide"), 1.0f / float(sourceSide * n));
     glUniform1fARB(glGetUniformLocationARB(images, "passSeed"), float(passes % 4096) * 3.0f + float(slot));
+    if (premixed) {
+        glUseProgramObjectARB(premixProgram);
+        glUniform1iARB(glGetUniformLocationARB(premixProgram, "tex"), 0);
+        uploadColourMix(glGetUniformLocationARB(premixProgram, "colourMix"), colourMixOf(m));
+        drawOverLitBox(mixedTexture, sourceSide);
+    }
     glUseProgramObjectARB(pointsProgram);
     glUniform1iARB(glGetUniformLocationARB(pointsProgram, "tex"), 0);
     glUniform1iARB(glGetUniformLocationARB(pointsProgram, "images"), 1);
-    uploadColourMix(glGetUniformLocationARB(pointsProgram, "colourMix"), colourMixOf(m));
+    glUniform1iARB(glGetUniformLocationARB(pointsProgram, "mixed"), 2);
+    if (!premixed) uploadColourMix(glGetUniformLocationARB(pointsProgram, "colourMix"), colourMixOf(m));
     glUniform1fARB(glGetUniformLocationARB(pointsProgram, "massFactor"),
                    float(targetTexels / sourceTexels / (n * n)));
 
@@ -167,23 +201,17 @@ void splatMap(const xForm& m, vec4 colour, int slot, int pointsPerSide) {
     for (int b = 0; b < n; b++)
         for (int a = 0; a < n; a++) {
             // The images of this point of every lit texel, over the lit texels' box of the source.
-            glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, imagesFramebuffer);
-            glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D,
-                                      imagesTexture, 0);
-            glViewport(0, 0, sourceSide, sourceSide);
-            glEnable(GL_SCISSOR_TEST);
-            glScissor(litBox[0], litBox[1], litBox[2], litBox[3]);
-            glDisable(GL_BLEND);
             glUseProgramObjectARB(images);
             glUniform2fARB(glGetUniformLocationARB(images, "offset"), ((a + 0.5f) / n - 0.5f) / sourceSide,
                            ((b + 0.5f) / n - 0.5f) / sourceSide);
-            drawTexturedRect(mat4(1.0f), {0, 0, 0.5f}, {1, 1, 0.5f});
-            glDisable(GL_SCISSOR_TEST);
+            drawOverLitBox(imagesTexture, sourceSide);
             // The points, added into the target.
             glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, GLuint(target));
             glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
             glEnable(GL_BLEND);
             glUseProgramObjectARB(pointsProgram);
+            glActiveTextureARB(GL_TEXTURE2_ARB);
+            glBindTexture(GL_TEXTURE_2D, premixed ? mixedTexture : 0);
             glActiveTextureARB(GL_TEXTURE1_ARB);
             glBindTexture(GL_TEXTURE_2D, imagesTexture);
             glActiveTextureARB(GL_TEXTURE0_ARB);
@@ -191,6 +219,8 @@ void splatMap(const xForm& m, vec4 colour, int slot, int pointsPerSide) {
             glEnableClientState(GL_VERTEX_ARRAY);
             glDrawArrays(GL_POINTS, 0, GLsizei(litTexels.size()));
             glDisableClientState(GL_VERTEX_ARRAY);
+            glActiveTextureARB(GL_TEXTURE2_ARB);
+            glBindTexture(GL_TEXTURE_2D, 0);
             glActiveTextureARB(GL_TEXTURE1_ARB);
             glBindTexture(GL_TEXTURE_2D, 0);
             glActiveTextureARB(GL_TEXTURE0_ARB);

@@ -177,15 +177,15 @@ echo "a generated flame in colour: quorrin against flam3-render: $ours; flam3-re
 echo "$ours $theirs" | awk '{ for (i = 1; i <= NF; i++) { if ($i == "dE") d[++n] = $(i + 1); if ($i == "SNR") s[++m] = $(i + 1) } }
     END { exit !(d[1] <= 3 && s[1] >= s[2] - 3) }' || fail "the generated flame's colours are not the field's"
 
-# The texture iteration in colour, in the form fitted to each flame: seed 1 takes bins, seed 3 blurred
-# moments; each near the chaos game's colours (dE 4.7 and 4.4 when written; seed 1 was 5.9 before the
-# plotting pass tinted the bins' images, and the plain two-point tint gave 8.4).
-for seed in 1 3; do
+# The texture iteration in colour, in the form fitted to each flame: seed 1 takes blurred moments, seed 2
+# bins; each near the chaos game's colours (dE 4.0 and 4.4 when written, with the plotting pass tinting
+# each map's image; seed 1 was 5.9 by bins before that, and the plain two-point tint gave 8.4).
+for seed in 1 2; do
     env seed=$seed isaac_seed=$seed use_vars=0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18 flam3-genome >g.flam3 2>/dev/null
     python3 "$source/bench/prepare_flame.py" g.flam3 c.flam3 200 160 500 colour
     "$bin/quorrin-reference" --flame c.flam3 --spp 500 --threads 2 -o q.ppm >/dev/null 2>err || fail "g$seed: $(cat err)"
     "$bin/quorrin-render" c.flam3 --size 200x160 -o t.png >out 2>&1 || fail "g$seed by the texture iteration: $(cat out)"
-    want=$([ $seed = 1 ] && echo "bins" || echo "blurred moments")
+    want=$([ $seed = 1 ] && echo "blurred moments" || echo "bins")
     grep -q "the colour by $want (" out || fail "g$seed is not drawn by $want: $(grep -o 'the colour by [^(]*' out)"
     convert t.png -depth 8 t.ppm
     ours=$("$bin/colour_compare" q.ppm t.ppm)

@@ -486,6 +486,25 @@ TEST_F(ConservingIteration, ATexelLightsOnlyThePixelItLiesIn) {
     glDeleteTextures(1, &texture);
 }
 
+// A field's flame (its maps and palette, in a 100 x 80 view of the square about the origin) drawn by
+// the texture iteration with the settings fitted to it, in the colour form given (bins, or moments
+// without blur): the picture's bytes, bottom row first. The design on screen comes back after.
+std::vector<unsigned char> drawnInColour(const std::string& flame, bool bins, int width, int height) {
+    const design before = currentDesign();
+    flameRead read = readFlameText(
+        "<flames><flame size=\"100 80\" center=\"0 0\" scale=\"35\">" + flame + "</flame></flames>", before);
+    EXPECT_TRUE(read.ok) << read.error;
+    xFormList = applyDesign(read.d);
+    fitSettingsToDesign(read.brightness, read.gamma);
+    colourBins = bins;
+    colourBlur = 0;
+    lastLevel = std::min(lastLevel, 9);
+    std::vector<unsigned char> rgb = drawToOutputTarget(renderIfs(), width, height);
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    xFormList = applyDesign(before);
+    return rgb;
+}
+
 // The bins form draws a palette that changes within a bin: the pass that plots the picture (the final
 // map's, when there is one) tints each bin's image under its map's colour update. Four maps of colour
 // speed 1/2 fill the square, the left two of colour 0, the right two of colour 1, so each point's
@@ -506,19 +525,9 @@ TEST_F(ConservingIteration, TheBinsDrawAPaletteFinerThanTheirBins) {
         int stripes;
     } cases[] = {{"", 8},
                  {"<finalxform coefs=\"1 0 0 1 0 0\" linear=\"1\" color=\"0\" color_speed=\"0.5\"/>", 4}};
-    const design before = currentDesign();
     for (const auto& c : cases) {
-        flameRead read = readFlameText("<flames><flame size=\"100 80\" center=\"0 0\" scale=\"35\">" + maps +
-                                           c.finalMap + palette + "</flame></flames>",
-                                       before);
-        ASSERT_TRUE(read.ok) << read.error;
-        xFormList = applyDesign(read.d);
-        fitSettingsToDesign(read.brightness, read.gamma);
-        colourBins = 1;
-        lastLevel = std::min(lastLevel, 9);
         const int width = 100, height = 80;
-        std::vector<unsigned char> rgb = drawToOutputTarget(renderIfs(), width, height);
-        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+        std::vector<unsigned char> rgb = drawnInColour(maps + c.finalMap + palette, true, width, height);
         int red = 0, blue = 0, purple = 0, changes = 0;
         for (int y = 0; y < height; y++) {
             int last = 0; // the row's last stripe colour, 1 red, 2 blue
@@ -537,5 +546,31 @@ TEST_F(ConservingIteration, TheBinsDrawAPaletteFinerThanTheirBins) {
         EXPECT_LT(purple, (red + blue) / 5) << what << ": " << red << " red, " << blue << " blue pixels";
         EXPECT_EQ(changes, c.stripes - 1) << what << ": the middle row's stripes";
     }
-    xFormList = applyDesign(before);
+}
+
+// The moments form tints each map's image of a sample's two nodes in the pass that plots the picture,
+// so a pixel that three maps of colours 0, 1/2 and 1 (colour speed 1) reach in equal shares shows their
+// palette colours' mean, red, green and blue alike: nine maps, three at each corner of a triangle that
+// they halve the plane towards. Tinted by the pixel's own four moments, whose two nodes lie near 0.09
+// and 0.91, it had half as much green as red or blue.
+TEST_F(ConservingIteration, TheMomentsTintEachMapsImage) {
+    std::string maps;
+    for (const char* corner : {"-0.5 -0.3", "0.5 -0.3", "0 0.5"})
+        for (const char* colour : {"0", "0.5", "1"})
+            maps += "<xform weight=\"1\" coefs=\"0.5 0 0 0.5 " + std::string(corner) +
+                    "\" linear=\"1\" color=\"" + colour + "\" color_speed=\"1\"/>";
+    const std::string palette = "<color index=\"0\" rgb=\"255 0 0\"/><color index=\"128\" rgb=\"0 255 "
+                                "0\"/><color index=\"255\" rgb=\"0 0 255\"/>";
+    const int width = 100, height = 80;
+    std::vector<unsigned char> rgb = drawnInColour(maps + palette, false, width, height);
+    double sum[3] = {0, 0, 0};
+    int lit = 0;
+    for (size_t k = 0; k < rgb.size(); k += 3) {
+        if (rgb[k] + rgb[k + 1] + rgb[k + 2] < 30) continue;
+        lit++;
+        for (size_t c = 0; c < 3; c++) sum[c] += rgb[k + c];
+    }
+    EXPECT_GT(lit, 300);
+    EXPECT_NEAR(sum[1] / sum[0], 1, 0.15) << "red, green, blue " << sum[0] << " " << sum[1] << " " << sum[2];
+    EXPECT_NEAR(sum[2] / sum[0], 1, 0.15) << "red, green, blue " << sum[0] << " " << sum[1] << " " << sum[2];
 }
