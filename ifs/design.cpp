@@ -54,7 +54,7 @@ const std::vector<settingRow> settingRows = {
     whole(
         "Colour bins", "colourbins", 0, 1, [](renderSettings& s) { return &s.colourBins; }, true),
     real(
-        "Colour blur", "colourblur", 0, [](renderSettings& s) { return &s.colourBlur; }, false, true),
+        "Colour blur", "colourblur", 0, [](renderSettings& s) { return &s.colourBlur; }, true, true),
     whole(
         "Splat contractions", "splat", 0, 1, [](renderSettings& s) { return &s.splatContractions; }, true,
         true),

@@ -6,5 +6,6 @@ static bool colourOf(const design& d) { return carriesFieldColour(d.settings, d.
 bool sameIteration(const design& a, const design& b) {
     return std::equal(a.maps.begin(), a.maps.end(), b.maps.begin(), b.maps.end(), identicalMaps) &&
            a.hasFinal == b.hasFinal && (!a.hasFinal || identicalMaps(a.finalMap, b.finalMap)) &&
-           sameSettings(a.settings, b.settings, true) && colourOf(a) == colourOf(b);
+           sameSettings(a.settings, b.settings, true) && colourOf(a) == colourOf(b) &&
+           (!colourOf(a) || a.look.palette.colours == b.look.palette.colours);
 }

@@ -6,6 +6,7 @@
 
 // Whether two designs would iterate to the same texture: every field of every map and of the final map,
 // and every setting that the table marks as an input of the iteration (the levels and iterations, the
-// passes, the seed, the texture frame, and bias, exposure and colour, which tint the maps). The tone
-// curve and the camera do not count.
+// passes, the seed, the texture frame, and bias, exposure and colour, which tint the maps), and with the
+// field's colour the palette, which the pass that plots the picture tints it with. The tone curve and
+// the camera do not count.
 bool sameIteration(const design& a, const design& b);

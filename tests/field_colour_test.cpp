@@ -5,6 +5,7 @@
 #include "measure/field_tone.h"
 #include "app/settings.h"
 #include "render/field_colour.h"
+#include "render/iteration_inputs.h"
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <pugixml.hpp>
@@ -254,6 +255,25 @@ TEST(FieldColour, EachPassMixesTheChannelsOfTheImage) {
     m.colorSpeed = 0.5f;
     vec4 v{1, 2, 3, 4}, same = transform(colourMixOf(m), v);
     EXPECT_TRUE(same.x == 1 && same.y == 2 && same.z == 3 && same.w == 4);
+}
+
+// The pass that plots the picture tints it by the palette and, in the moments form, by the blur: an edit
+// of either iterates again (else the window kept the old colours), while in grey the palette changes
+// nothing.
+TEST(FieldColour, APaletteOrBlurEditIteratesAgain) {
+    carryFieldColour(true, false);
+    const design before = currentDesign();
+    design palette = before, blur = before;
+    palette.look.palette.colours[3] = {0.1, 0.9, 0.2};
+    blur.settings.colourBlur = before.settings.colourBlur + 0.5f;
+    EXPECT_TRUE(sameIteration(before, before));
+    EXPECT_FALSE(sameIteration(before, palette));
+    EXPECT_FALSE(sameIteration(before, blur));
+    carryFieldColour(false, false);
+    const design grey = currentDesign();
+    design greyPalette = grey;
+    greyPalette.look.palette.colours[3] = {0.1, 0.9, 0.2};
+    EXPECT_TRUE(sameIteration(grey, greyPalette));
 }
 
 // The form the fitted settings draw with: bins where orbits of many far apart colours meet in a cell,
