@@ -77,7 +77,7 @@ std::vector<splatProgram> imagePrograms;
 GLhandleARB pointsPrograms[2] = {0, 0}; // the iteration's, and the premixed of the pass that plots moments
 GLhandleARB premixProgram = 0;
 GLuint imagesFramebuffer = 0, imagesTexture = 0, mixedTexture = 0;
-int imagesSide = 0;
+int imagesSide = 0, mixedSide = 0; // the mixed texels only for the premixed points: 64 MB at level 11
 
 // The centres of the texels of the pass's source's occupied cells, for every map of the pass, and the
 // box of texels they span.
@@ -103,20 +103,15 @@ void findLitTexels(int sourceSide) {
     litBox[0] = x0 * per, litBox[1] = y0 * per, litBox[2] = (x1 - x0) * per, litBox[3] = (y1 - y0) * per;
 }
 
-void defineImages(int side) {
-    if (!imagesFramebuffer) {
-        glGenFramebuffersEXT(1, &imagesFramebuffer);
-        glGenTextures(1, &imagesTexture);
-        glGenTextures(1, &mixedTexture);
-    }
-    if (side == imagesSide) return;
-    imagesSide = side;
-    for (GLuint texture : {imagesTexture, mixedTexture}) {
-        glBindTexture(GL_TEXTURE_2D, texture);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F_ARB, side, side, 0, GL_RGBA, GL_FLOAT, nullptr);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    }
+// A side x side float texture for a pass's per-texel results (texture 0: made first).
+void defineTexelTexture(GLuint& texture, int& definedSide, int side) {
+    if (!texture) glGenTextures(1, &texture);
+    if (side == definedSide) return;
+    definedSide = side;
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F_ARB, side, side, 0, GL_RGBA, GL_FLOAT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 }
 
 // The lit texels' box of the source, drawn by the bound program into texture (an images-sized target).
@@ -164,7 +159,9 @@ void splatMap(const xForm& m, vec4 colour, int slot, int pointsPerSide) {
     glGetIntegerv(GL_VIEWPORT, viewport);
     glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &target);
     if (sourceSide < 1 || litTexels.empty()) return;
-    defineImages(sourceSide);
+    if (!imagesFramebuffer) glGenFramebuffersEXT(1, &imagesFramebuffer);
+    defineTexelTexture(imagesTexture, imagesSide, sourceSide);
+    if (premixed) defineTexelTexture(mixedTexture, mixedSide, sourceSide);
     glBindTexture(GL_TEXTURE_2D, GLuint(bound));
 
     const double targetTexels = double(viewport[2]) * viewport[3],
