@@ -155,11 +155,15 @@ std::string fitSettingsToDesign(double brightness, double gamma) {
         }
     }
 
+    // In colour the final output tones by the field's own curve (tintedOutputText); the fitted curve is
+    // the grey picture's.
     char text[600];
     std::snprintf(text, sizeof text,
                   "fitted to the attractor: %s; \"Conserve mass\", \"Splat contractions\"; the tone of "
                   "brightness %g and gamma %g "
-                  "(factor %.3g, offset %.3g, exponent %.3g)%s",
-                  framed.c_str(), brightness, gamma, tune.x, tune.y, tune.z, coloured.c_str());
+                  "(%sfactor %.3g, offset %.3g, exponent %.3g)%s",
+                  framed.c_str(), brightness, gamma,
+                  coloured.empty() ? "" : "in colour the field's curve; in grey ", tune.x, tune.y, tune.z,
+                  coloured.c_str());
     return text;
 }

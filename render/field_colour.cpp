@@ -365,48 +365,62 @@ void uploadColourMix(GLint location, const mat4& mix) {
     if (plottingMoments()) bindPalette(glGetHandleARB(GL_PROGRAM_OBJECT_ARB), passPaletteUnit);
 }
 
-// The tint of the moments (form 0), of the bins (1) and of the plotted colours (2).
-static GLhandleARB buildTintProgram(int form) {
-    const std::string head =
-        glslPrelude +
-        "varying vec3 worldCoords; uniform sampler2D tex; uniform vec3 bin0, bin1, bin2, "
-        "bin3; " +
-        paletteLookupText + footprintMeanText +
-        "void main(void) { vec4 t=footprintMean(tex,TXfmPL(vec2(worldCoords.x,-worldCoords.y))); ";
+int tintForm() { return shownColourPlotted ? 2 : colourBins ? 1 : 0; }
+
+// The tint of the moments (form 0), of the bins (1) and of the plotted colours (2), from the pixel's
+// four channels.
+static std::string tintFunction(int form) {
     const std::string body =
-        form == 2 ? "gl_FragColor=vec4(clamp(t.gba/max(t.r,1.0e-30),0.0,1.0),1.0); }"
+        form == 2 ? "return clamp(t.gba/max(t.r,1.0e-30),0.0,1.0); }"
         : form == 1
             ? "vec4 w=max(vec4(t.r-t.g-t.b-t.a,t.g,t.b,t.a),0.0); float d=max(w.x+w.y+w.z+w.w,1.0e-30); "
-              "gl_FragColor=vec4((w.x*bin0+w.y*bin1+w.z*bin2+w.w*bin3)/d,1.0); }"
-            : "gl_FragColor=vec4(twoPointTint(t,vec2(0.0,1.0)),1.0); }";
-    return buildProgram(finalOutputVertexText, (head + body).c_str()); // the picture's own plane points
+              "return (w.x*bin0+w.y*bin1+w.z*bin2+w.w*bin3)/d; }"
+            : "return twoPointTint(t,vec2(0.0,1.0)); }";
+    return std::string("uniform vec3 bin0, bin1, bin2, bin3; ") + paletteLookupText +
+           "vec3 pixelTint(vec4 t) { " + body;
 }
 
-void tintWithPalette(GLuint texture) {
-    static GLhandleARB programs[3] = {0, 0, 0};
+// The field's tone of a pixel of log density x = (268/256) B ln(1 + rho) and mean colour m: alpha, x^g
+// above the threshold and a linear ramp blended in below it, scales the colour (vibrancy v of it; the
+// rest is (x m)^g, each channel toned alone), and the background shows through 1 - alpha. toneParams
+// holds (k, g, threshold, v), with x = k t for the final output's t = log2(1 + rho) / 20.
+static const char* const fieldToneText =
+    "uniform vec4 toneParams; uniform vec3 background; vec3 fieldToned(float t, vec3 m) { float "
+    "x=toneParams.x*t, g=toneParams.y, h=toneParams.z; if (!(x>0.0)) return background; float "
+    "a=(x>=h||h<=0.0)?pow(x,g):(1.0-x/h)*x*pow(h,g-1.0)+x/h*pow(x,g); return "
+    "clamp(toneParams.w*a*m+(1.0-toneParams.w)*pow(x*m,vec3(g))+(1.0-min(a,1.0))*background,0.0,1.0); }\n";
+
+std::string tintedOutputText(const std::string& greyText, int form) {
+    const std::string tail = "t=t*tune.x; t=pow(t,tune.z)*tune.x+tune.y; gl_FragColor = t*colormode + "
+                             "(1.0-t)*(1.0-colormode); gl_FragColor.a=t.a; }";
+    const size_t at = greyText.rfind(tail), main = greyText.find("void main(void)");
+    if (at == std::string::npos || main == std::string::npos) return greyText;
+    std::string text = greyText;
+    text.replace(at, tail.size(),
+                 "vec3 c=fieldToned(t.r,pixelTint(footprintMean(tex,texcoords))); "
+                 "gl_FragColor=vec4(c*colormode+(1.0-c)*(1.0-colormode),1.0); }");
+    text.insert(main, tintFunction(form) + fieldToneText);
+    return text;
+}
+
+void bindTint(GLhandleARB program) {
     static fieldPalette meansOf;
     static std::array<vec3, colourBinCount> binMeans;
-    const int form = shownColourPlotted ? 2 : colourBins ? 1 : 0;
-    if (!programs[form]) programs[form] = buildTintProgram(form);
-    GLhandleARB program = programs[form];
     if (meansOf.colours != designLook.palette.colours) {
         meansOf = designLook.palette;
         binMeans = binColours(meansOf);
     }
-    glUseProgramObjectARB(program);
     bindPalette(program, 1);
-    sampleForFootprints(program, texture); // the density's own reads (drawFinalOutput)
-    glUniform1iARB(glGetUniformLocationARB(program, "tex"), 0);
+    const fieldLook& l = designLook;
+    auto finite = [](double v, double otherwise) { return std::isfinite(v) ? float(v) : float(otherwise); };
+    const float k = float(20 * std::log(2.0) * 268.0 / 256) * std::max(finite(l.brightness, 4), 0.0f);
+    const float g = 1 / std::max(finite(l.gamma, 4), 1.0e-3f);
+    glUniform4fARB(glGetUniformLocationARB(program, "toneParams"), k, g, finite(l.gammaThreshold, 0.01),
+                   std::clamp(finite(l.vibrancy, 1), 0.0f, 1.0f));
+    glUniform3fARB(glGetUniformLocationARB(program, "background"), finite(l.background[0], 0),
+                   finite(l.background[1], 0), finite(l.background[2], 0));
     for (int j = 0; j < colourBinCount; j++) {
         GLint at = glGetUniformLocationARB(program, ("bin" + std::to_string(j)).c_str());
         if (at >= 0) glUniform3fvARB(at, 1, &binMeans[size_t(j)].x);
     }
-    uploadTexparams(program);
-    glDisable(GL_DEPTH_TEST);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_DST_COLOR, GL_ZERO); // the grey picture times the palette's colour
-    drawTexturedRect(mat4(1.0f), {-100, -100, 0.5f}, {100, 100, 0.5f});
-    glBlendFunc(GL_ONE, GL_ONE);
-    glDisable(GL_BLEND);
-    glUseProgramObjectARB(0);
 }

@@ -90,6 +90,11 @@ std::vector<double> colourFormErrors(const std::vector<vec2>& points, const std:
                                      vec2 centre, float reach, const std::vector<colourForm>& forms,
                                      int& cellsJudged);
 
-// Tints the picture just drawn (the grey one of red, drawn through the camera as drawFinalOutput draws)
-// by the design's palette.
-void tintWithPalette(GLuint texture);
+// The final output's text made to tint its grey by the design's palette in the same pass, in one of
+// three forms (tintForm: the moments', the bins', the plotted colours'): each channel is the grey
+// times the palette's colour, then clamped, as the field's tone scales and clamps a pixel's channels.
+// (Tinting the finished grey picture lost whatever of it was brighter than white: the brightest
+// curves came out as dark as their palette colour.) bindTint gives the program in use its palette.
+int tintForm();
+std::string tintedOutputText(const std::string& greyText, int form);
+void bindTint(GLhandleARB program);

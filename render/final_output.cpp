@@ -9,9 +9,9 @@
 #include "shaders/program.h"
 #include <GL/glu.h>
 
-// One program per density storage, each built when first needed.
-static GLhandleARB finalOutputPrograms[2];
-static GLint colormodeLocations[2], tuneLocations[2], massScaleLocations[2];
+// One program per density storage, each built when first needed, and with the field's colour one per
+// tint form (the conserving storage only).
+static GLhandleARB finalOutputPrograms[2], tintedPrograms[3];
 
 std::string finalOutputFragmentText() {
     return glslPrelude + "varying vec3 worldCoords; uniform sampler2D tex; uniform float colormode; uniform "
@@ -28,14 +28,15 @@ const char* const finalOutputVertexText =
     "varying vec3 worldCoords; void main(void) { worldCoords = vec3( gl_ModelViewMatrix * gl_Vertex ); "
     "gl_Position = gl_ProjectionMatrix * gl_ModelViewMatrix * gl_Vertex; }";
 
-static void buildFinalOutputProgram(int storage) {
-    std::string fragment = printShaderCode(
-        "final output", forDensityStorage(finalOutputFragmentText(), densityText::finalOutput));
-    GLhandleARB& finalOutputProgram = finalOutputPrograms[storage];
-    finalOutputProgram = buildProgram(finalOutputVertexText, fragment.c_str());
-    colormodeLocations[storage] = glGetUniformLocationARB(finalOutputProgram, "colormode");
-    tuneLocations[storage] = glGetUniformLocationARB(finalOutputProgram, "tune");
-    massScaleLocations[storage] = glGetUniformLocationARB(finalOutputProgram, "massScale"); // -1: classic
+static GLhandleARB finalOutputProgram(int storage, bool colour) {
+    GLhandleARB& program = colour ? tintedPrograms[tintForm()] : finalOutputPrograms[storage];
+    if (program) return program;
+    std::string fragment = forDensityStorage(finalOutputFragmentText(), densityText::finalOutput);
+    if (colour) fragment = tintedOutputText(fragment, tintForm());
+    program =
+        buildProgram(finalOutputVertexText,
+                     printShaderCode(colour ? "final output in colour" : "final output", fragment).c_str());
+    return program;
 }
 
 void drawFinalOutput(GLuint texture, int width, int height) {
@@ -55,40 +56,31 @@ void drawFinalOutput(GLuint texture, int width, int height) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glEnable(GL_DEPTH_TEST);
 
-    const int storage = conserveMass ? 1 : 0;
-    if (!finalOutputPrograms[storage]) buildFinalOutputProgram(storage);
-    GLhandleARB finalOutputProgram = finalOutputPrograms[storage];
-    glUseProgramObjectARB(finalOutputProgram);
+    // With the field's colour the grey picture is the density's alone (red), tinted in the same pass.
+    const bool colour = fieldColourInTexture();
+    GLhandleARB program = finalOutputProgram(conserveMass ? 1 : 0, colour);
+    glUseProgramObjectARB(program);
     if (conserveMass) {
-        sampleForFootprints(finalOutputProgram, texture);
+        sampleForFootprints(program, texture);
     } else {
         glBindTexture(GL_TEXTURE_2D, texture);
         glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, 16);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     }
+    if (colour) bindTint(program);
     glEnable(GL_TEXTURE_2D);
     glColor4f(1, 1, 1, 1);
-    glUniform1iARB(glGetUniformLocationARB(finalOutputProgram, "tex"), 0);
-    uploadTexparams(finalOutputProgram);
-    glUniform1fARB(colormodeLocations[storage], exposure < 0 ? 0.0f : 1.0f);
-    glUniform4fvARB(tuneLocations[storage], 1, &tune.x);
+    glUniform1iARB(glGetUniformLocationARB(program, "tex"), 0);
+    uploadTexparams(program);
+    glUniform1fARB(glGetUniformLocationARB(program, "colormode"), exposure < 0 ? 0.0f : 1.0f);
+    glUniform4fvARB(glGetUniformLocationARB(program, "tune"), 1, &tune.x);
     const float unit = fieldTone ? float(1 / seedMass) : 1.0f;
     vec4 massScale = shownMassScale * unit;
-    glUniform4fvARB(massScaleLocations[storage], 1, &massScale.x);
-    // With the field's colour the grey picture is the density's alone (red), then tinted.
-    const bool colour = fieldColourInTexture();
-    if (colour) {
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, GL_RED);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, GL_RED);
-    }
+    GLint at = glGetUniformLocationARB(program, "massScale"); // -1: classic
+    if (at >= 0) glUniform4fvARB(at, 1, &massScale.x);
     drawTexturedRect(mat4(1.0f), {-100, -100, 0.5f}, {100, 100, 0.5f});
     glUseProgramObjectARB(0);
-    if (colour) {
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, GL_GREEN);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, GL_BLUE);
-        tintWithPalette(texture);
-    }
 }
 
 std::vector<unsigned char> drawToOutputTarget(GLuint texture, int width, int height) {

@@ -8,6 +8,7 @@
 #include "ifs/presets.h"
 #include "ifs/variation.h"
 #include "measure/chaos_game.h"
+#include "measure/field_tone.h"
 #include "render/conserving_iteration.h"
 #include "render/final_output.h"
 #include "render/forward_pass.h"
@@ -489,10 +490,12 @@ TEST_F(ConservingIteration, ATexelLightsOnlyThePixelItLiesIn) {
 // A field's flame (its maps and palette, in a 100 x 80 view of the square about the origin) drawn by
 // the texture iteration with the settings fitted to it, in the colour form given (bins, or moments
 // without blur): the picture's bytes, bottom row first. The design on screen comes back after.
-std::vector<unsigned char> drawnInColour(const std::string& flame, bool bins, int width, int height) {
+std::vector<unsigned char> drawnInColour(const std::string& flame, bool bins, int width, int height,
+                                         const std::string& attributes = "") {
     const design before = currentDesign();
-    flameRead read = readFlameText(
-        "<flames><flame size=\"100 80\" center=\"0 0\" scale=\"35\">" + flame + "</flame></flames>", before);
+    flameRead read = readFlameText("<flames><flame size=\"100 80\" center=\"0 0\" scale=\"35\" " +
+                                       attributes + ">" + flame + "</flame></flames>",
+                                   before);
     EXPECT_TRUE(read.ok) << read.error;
     xFormList = applyDesign(read.d);
     fitSettingsToDesign(read.brightness, read.gamma);
@@ -573,4 +576,45 @@ TEST_F(ConservingIteration, TheMomentsTintEachMapsImage) {
     EXPECT_GT(lit, 300);
     EXPECT_NEAR(sum[1] / sum[0], 1, 0.15) << "red, green, blue " << sum[0] << " " << sum[1] << " " << sum[2];
     EXPECT_NEAR(sum[2] / sum[0], 1, 0.15) << "red, green, blue " << sum[0] << " " << sum[1] << " " << sum[2];
+}
+
+// In colour the final output tones each channel as the field does: the palette's colour times the
+// density's alpha, then clamped, so a pixel whose alpha passes 1 is brighter than its palette entry
+// (and a channel that passes 255 stays there). Four maps fill the square [-1, 1]^2 evenly, rho = 1/4,
+// the left two of colour 0 and the right two of colour 1 (speed 1), so each half shows one palette
+// entry. Tinting the finished grey picture, clamped at white, drew each half as its palette entry:
+// the brightest curves of the corpus flames came out 16 to 38 L* too dark.
+TEST_F(ConservingIteration, TheColourPictureTonesEachChannelAsTheFieldDoes) {
+    std::string maps;
+    const char* corners[] = {"-0.5 -0.5", "-0.5 0.5", "0.5 -0.5", "0.5 0.5"};
+    for (int i = 0; i < 4; i++)
+        maps += "<xform weight=\"1\" coefs=\"0.5 0 0 0.5 " + std::string(corners[i]) +
+                "\" linear=\"1\" color=\"" + std::to_string(i / 2) + "\" color_speed=\"1\"/>";
+    const double entries[2][3] = {{100, 50, 25}, {40, 80, 120}};
+    const std::string palette = "<color index=\"0\" rgb=\"100 50 25\"/><color index=\"127\" rgb=\"100 50 "
+                                "25\"/><color index=\"128\" rgb=\"40 80 120\"/><color index=\"255\" "
+                                "rgb=\"40 80 120\"/>";
+    const int width = 100, height = 80;
+    for (double brightness : {0.3, 40.0, 300.0}) {
+        const double x = 268.0 / 256 * brightness * std::log1p(0.25), alpha = fieldAlpha(x, 0.25, 0.01);
+        for (bool bins : {true, false}) {
+            std::vector<unsigned char> rgb =
+                drawnInColour(maps + palette, bins, width, height,
+                              "brightness=\"" + std::to_string(brightness) + "\" gamma=\"4\"");
+            // The middle of each half: columns 25 to 44 and 56 to 75 of rows 25 to 54.
+            for (int half = 0; half < 2; half++)
+                for (int c = 0; c < 3; c++) {
+                    std::vector<int> values;
+                    for (int y = 25; y < 55; y++)
+                        for (int px = 25; px < 45; px++)
+                            values.push_back(
+                                rgb[3 * (size_t(y) * width + size_t(px + 31 * half)) + size_t(c)]);
+                    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+                    const double expected = std::min(256 * alpha * entries[half][c] / 255, 255.0);
+                    EXPECT_NEAR(values[values.size() / 2], expected, 1 + 0.04 * expected)
+                        << "brightness " << brightness << (bins ? ", bins" : ", moments") << ", half " << half
+                        << ", channel " << c;
+                }
+        }
+    }
 }
