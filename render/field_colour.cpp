@@ -380,15 +380,24 @@ static std::string tintFunction(int form) {
            "vec3 pixelTint(vec4 t) { " + body;
 }
 
-// The field's tone of a pixel of log density x = (268/256) B ln(1 + rho) and mean colour m: alpha, x^g
-// above the threshold and a linear ramp blended in below it, scales the colour (vibrancy v of it; the
-// rest is (x m)^g, each channel toned alone), and the background shows through 1 - alpha. toneParams
-// holds (k, g, threshold, v), with x = k t for the final output's t = log2(1 + rho) / 20.
+// The field's tone of a pixel of log density x = (268/256) B ln(1 + rho) and mean colour m, in the
+// field's 0..256 scale: alpha, x^g above the threshold and a linear ramp blended in below it, scales the
+// colour by 256 v alpha (v the vibrancy). Where that takes a channel past 255, a highlight power p of 0
+// or more holds the brightest channel there and lowers the saturation by (255 / its value)^p (hue and
+// value kept, so each channel moves towards the brightest by that factor); below 0 it blends, by -p up
+// to 1, the colour scaled as it is with the colour held. The rest of the vibrancy tones each channel
+// alone, (x m)^g, and the background shows through 1 - alpha. toneParams holds (k, g, threshold, v),
+// with x = k t for the final output's t = log2(1 + rho) / 20. The field's byte is the value's whole
+// part; the framebuffer rounds, hence the half.
 static const char* const fieldToneText =
-    "uniform vec4 toneParams; uniform vec3 background; vec3 fieldToned(float t, vec3 m) { float "
-    "x=toneParams.x*t, g=toneParams.y, h=toneParams.z; if (!(x>0.0)) return background; float "
-    "a=(x>=h||h<=0.0)?pow(x,g):(1.0-x/h)*x*pow(h,g-1.0)+x/h*pow(x,g); return "
-    "clamp(toneParams.w*a*m+(1.0-toneParams.w)*pow(x*m,vec3(g))+(1.0-min(a,1.0))*background,0.0,1.0); }\n";
+    "uniform vec4 toneParams; uniform vec3 background; uniform float highlightPower; vec3 fieldToned(float "
+    "t, vec3 m) { float x=toneParams.x*t, g=toneParams.y, h=toneParams.z, v=toneParams.w; float a=0.0; "
+    "vec3 o=vec3(0.0); if (x>0.0) { a=(x>=h||h<=0.0)?pow(x,g):(1.0-x/h)*x*pow(h,g-1.0)+x/h*pow(x,g); "
+    "float ls=v*256.0*a, mm=max(max(m.r,m.g),m.b); if (mm>0.0) { if (ls*mm>255.0 && highlightPower>=0.0) "
+    "o=255.0*(1.0-pow(255.0/(ls*mm),highlightPower)*(1.0-m/mm)); else { float b=ls*mm<=255.0?1.0:"
+    "min(-highlightPower,1.0); o=((1.0-b)*255.0/mm+b*ls)*m; } } o+=(1.0-v)*256.0*pow(max(x*m,0.0),vec3(g)); "
+    "} "
+    "o+=(1.0-clamp(a,0.0,1.0))*256.0*background; return clamp((o-0.5)/255.0,0.0,1.0); }\n";
 
 std::string tintedOutputText(const std::string& greyText, int form) {
     const std::string tail = "t=t*tune.x; t=pow(t,tune.z)*tune.x+tune.y; gl_FragColor = t*colormode + "
@@ -419,6 +428,7 @@ void bindTint(GLhandleARB program) {
                    std::clamp(finite(l.vibrancy, 1), 0.0f, 1.0f));
     glUniform3fARB(glGetUniformLocationARB(program, "background"), finite(l.background[0], 0),
                    finite(l.background[1], 0), finite(l.background[2], 0));
+    glUniform1fARB(glGetUniformLocationARB(program, "highlightPower"), finite(l.highlightPower, -1));
     for (int j = 0; j < colourBinCount; j++) {
         GLint at = glGetUniformLocationARB(program, ("bin" + std::to_string(j)).c_str());
         if (at >= 0) glUniform3fvARB(at, 1, &binMeans[size_t(j)].x);

@@ -8,6 +8,7 @@
 #include "ifs/presets.h"
 #include "ifs/variation.h"
 #include "measure/chaos_game.h"
+#include "ifs/field_flame.h"
 #include "measure/field_tone.h"
 #include "render/conserving_iteration.h"
 #include "render/final_output.h"
@@ -579,11 +580,11 @@ TEST_F(ConservingIteration, TheMomentsTintEachMapsImage) {
 }
 
 // In colour the final output tones each channel as the field does: the palette's colour times the
-// density's alpha, then clamped, so a pixel whose alpha passes 1 is brighter than its palette entry
-// (and a channel that passes 255 stays there). Four maps fill the square [-1, 1]^2 evenly, rho = 1/4,
-// the left two of colour 0 and the right two of colour 1 (speed 1), so each half shows one palette
-// entry. Tinting the finished grey picture, clamped at white, drew each half as its palette entry:
-// the brightest curves of the corpus flames came out 16 to 38 L* too dark.
+// density's alpha, with the file's vibrancy, highlight power and background, as the chaos game's tone
+// gives it for the same density. Four maps fill the square [-1, 1]^2 evenly, rho = 1/4, the left two of
+// colour 0 and the right two of colour 1 (speed 1), so each half shows one palette entry. Tinting the
+// finished grey picture, clamped at white, drew a half whose alpha passes 1 as its palette entry: the
+// brightest curves of the corpus flames came out 16 to 38 L* too dark.
 TEST_F(ConservingIteration, TheColourPictureTonesEachChannelAsTheFieldDoes) {
     std::string maps;
     const char* corners[] = {"-0.5 -0.5", "-0.5 0.5", "0.5 -0.5", "0.5 0.5"};
@@ -594,27 +595,46 @@ TEST_F(ConservingIteration, TheColourPictureTonesEachChannelAsTheFieldDoes) {
     const std::string palette = "<color index=\"0\" rgb=\"100 50 25\"/><color index=\"127\" rgb=\"100 50 "
                                 "25\"/><color index=\"128\" rgb=\"40 80 120\"/><color index=\"255\" "
                                 "rgb=\"40 80 120\"/>";
+    const struct {
+        double brightness, gamma, highlight, vibrancy, background[3];
+    } cases[] = {{0.3, 4, -1, 1, {0, 0, 0}},
+                 {40, 4, -1, 1, {0, 0, 0}},
+                 {300, 4, -1, 1, {0, 0, 0}},
+                 {300, 4, 1, 1, {0, 0, 0}},
+                 {40, 2.5, -0.5, 0.6, {0.2, 0.1, 0}}};
     const int width = 100, height = 80;
-    for (double brightness : {0.3, 40.0, 300.0}) {
-        const double x = 268.0 / 256 * brightness * std::log1p(0.25), alpha = fieldAlpha(x, 0.25, 0.01);
-        for (bool bins : {true, false}) {
-            std::vector<unsigned char> rgb =
-                drawnInColour(maps + palette, bins, width, height,
-                              "brightness=\"" + std::to_string(brightness) + "\" gamma=\"4\"");
-            // The middle of each half: columns 25 to 44 and 56 to 75 of rows 25 to 54.
-            for (int half = 0; half < 2; half++)
-                for (int c = 0; c < 3; c++) {
-                    std::vector<int> values;
-                    for (int y = 25; y < 55; y++)
-                        for (int px = 25; px < 45; px++)
-                            values.push_back(
-                                rgb[3 * (size_t(y) * width + size_t(px + 31 * half)) + size_t(c)]);
-                    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-                    const double expected = std::min(256 * alpha * entries[half][c] / 255, 255.0);
-                    EXPECT_NEAR(values[values.size() / 2], expected, 1 + 0.04 * expected)
-                        << "brightness " << brightness << (bins ? ", bins" : ", moments") << ", half " << half
-                        << ", channel " << c;
-                }
+    for (size_t n = 0; n < std::size(cases); n++) {
+        const auto& c = cases[n];
+        // The chaos game's tone of one pixel of that density: 1000 hits at 4000 samples a pixel, a pixel
+        // a world unit.
+        fieldFlame f;
+        f.brightness = c.brightness, f.gamma = c.gamma, f.highlightPower = c.highlight,
+        f.vibrancy = c.vibrancy;
+        std::copy(c.background, c.background + 3, f.background);
+        f.estimatorRadius = 0, f.filter = 0;
+        f.view.scale = 1, f.view.height = 1;
+        char attributes[200];
+        std::snprintf(attributes, sizeof attributes,
+                      "brightness=\"%g\" gamma=\"%g\" highlight_power=\"%g\" vibrancy=\"%g\" "
+                      "background=\"%g %g %g\"",
+                      c.brightness, c.gamma, c.highlight, c.vibrancy, c.background[0], c.background[1],
+                      c.background[2]);
+        std::vector<unsigned char> rgb = drawnInColour(maps + palette, n % 2 == 0, width, height, attributes);
+        for (int half = 0; half < 2; half++) {
+            std::vector<uint64_t> colour;
+            for (double e : entries[half]) colour.push_back(uint64_t(1000 * e / 255 * colourUnit));
+            std::vector<uint8_t> field = toneFieldBuckets({1000}, colour, 1, 1, 4000, f);
+            // The middle of each half: columns 25 to 44 or 56 to 75 of rows 25 to 54.
+            for (int k = 0; k < 3; k++) {
+                std::vector<int> values;
+                for (int y = 25; y < 55; y++)
+                    for (int x = 25; x < 45; x++)
+                        values.push_back(rgb[3 * (size_t(y) * width + size_t(x + 31 * half)) + size_t(k)]);
+                std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+                EXPECT_NEAR(values[values.size() / 2], field[size_t(k)], 1 + 0.04 * field[size_t(k)])
+                    << "case " << n << " (brightness " << c.brightness << "), half " << half << ", channel "
+                    << k;
+            }
         }
     }
 }
