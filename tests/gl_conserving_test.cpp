@@ -372,6 +372,31 @@ TEST_F(ConservingIteration, SplatPointsAndTheGatherShareAPassExactly) {
     }
 }
 
+// Where a map turns much within a source texel, the points must judge the texel's image by the map's
+// own area factor there, as the inverse pass judges which part is theirs, not by the differences of
+// its images a texel apart: swirl turns the plane by r^2, so at radius 3 in a coarse frame a texel's
+// far side lands many texels round from its near side, and those differences drew a sliver of the
+// wrong area. A texel then went to neither side, or to both: one pass of these two swirl maps (two of
+// corpus seed 8's five) over a seed of +-2 plane units kept 0.60 and 0.92 of its mass, and the flame's
+// outer rings came out faint. Now each keeps it to 0.3 %.
+TEST_F(ConservingIteration, SplatPointsJudgeATurningTexelAsTheGatherDoes) {
+    settlingIterations = 0;
+    splatContractions = 1;
+    texparams = {0, 0, 0.25f, 4};
+    initSize = 4;
+    const struct {
+        vec2 x, y, o;
+    } maps[] = {{{0.1649f, 0.8452f}, {0.8252f, -0.9441f}, {-0.0487f, -0.569f}},
+                {{-0.3842f, -0.2333f}, {-0.9301f, -0.4302f}, {-0.1317f, 0.6482f}}};
+    for (const auto& m : maps) {
+        xFormList = {makeMap("0", 1, m.x, m.y, m.o, 1, swirlVariation)};
+        const int level = 9;
+        std::vector<float> seed = render(level, 1), once = render(level, 2);
+        EXPECT_NEAR(massOf(once) / massOf(seed), 1.0, 0.003)
+            << "the map of x column " << m.x.x << " " << m.x.y;
+    }
+}
+
 // A random map's points take fresh draws, as the chaos game does: the field's blur sends every point to
 // a random point of the unit disc, a map of zero area factor that the points alone move. Its image of
 // a seed is then the disc, with the density of a radius drawn evenly (half the mass within 1/2), not
