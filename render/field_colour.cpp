@@ -400,35 +400,32 @@ static const char* const fieldToneText =
     "o+=(1.0-clamp(a,0.0,1.0))*256.0*background; return clamp((o-0.5)/255.0,0.0,1.0); }\n";
 
 std::string tintedOutputText(const std::string& greyText, int form) {
-    const std::string tail = "t=t*tune.x; t=pow(t,tune.z)*tune.x+tune.y; gl_FragColor = t*colormode + "
+    // The pixel's channels are read once, for its density and its tint.
+    const std::string read = "vec4 t = log2(footprintMean(tex,texcoords)",
+                      tail = "t=t*tune.x; t=pow(t,tune.z)*tune.x+tune.y; gl_FragColor = t*colormode + "
                              "(1.0-t)*(1.0-colormode); gl_FragColor.a=t.a; }";
-    const size_t at = greyText.rfind(tail), main = greyText.find("void main(void)");
-    if (at == std::string::npos || main == std::string::npos) return greyText;
+    const size_t at = greyText.rfind(tail), readAt = greyText.find(read),
+                 main = greyText.find("void main(void)");
+    if (at == std::string::npos || readAt == std::string::npos || main == std::string::npos) return greyText;
     std::string text = greyText;
     text.replace(at, tail.size(),
-                 "vec3 c=fieldToned(t.r,pixelTint(footprintMean(tex,texcoords))); "
+                 "vec3 c=fieldToned(t.r,pixelTint(pixel)); "
                  "gl_FragColor=vec4(c*colormode+(1.0-c)*(1.0-colormode),1.0); }");
+    text.replace(readAt, read.size(), "vec4 pixel=footprintMean(tex,texcoords); vec4 t = log2(pixel");
     text.insert(main, tintFunction(form) + fieldToneText);
     return text;
 }
 
 void bindTint(GLhandleARB program) {
-    static fieldPalette meansOf;
-    static std::array<vec3, colourBinCount> binMeans;
-    if (meansOf.colours != designLook.palette.colours) {
-        meansOf = designLook.palette;
-        binMeans = binColours(meansOf);
-    }
     bindPalette(program, 1);
-    const fieldLook& l = designLook;
-    auto finite = [](double v, double otherwise) { return std::isfinite(v) ? float(v) : float(otherwise); };
-    const float k = float(20 * std::log(2.0) * 268.0 / 256) * std::max(finite(l.brightness, 4), 0.0f);
-    const float g = 1 / std::max(finite(l.gamma, 4), 1.0e-3f);
-    glUniform4fARB(glGetUniformLocationARB(program, "toneParams"), k, g, finite(l.gammaThreshold, 0.01),
-                   std::clamp(finite(l.vibrancy, 1), 0.0f, 1.0f));
-    glUniform3fARB(glGetUniformLocationARB(program, "background"), finite(l.background[0], 0),
-                   finite(l.background[1], 0), finite(l.background[2], 0));
-    glUniform1fARB(glGetUniformLocationARB(program, "highlightPower"), finite(l.highlightPower, -1));
+    const fieldLook& l = designLook; // within limitLook's bounds, as every reader and the panel leave it
+    glUniform4fARB(glGetUniformLocationARB(program, "toneParams"),
+                   float(20 * std::log(2.0) * 268.0 / 256 * l.brightness), float(1 / l.gamma),
+                   float(l.gammaThreshold), float(l.vibrancy));
+    glUniform3fARB(glGetUniformLocationARB(program, "background"), float(l.background[0]),
+                   float(l.background[1]), float(l.background[2]));
+    glUniform1fARB(glGetUniformLocationARB(program, "highlightPower"), float(l.highlightPower));
+    const std::array<vec3, colourBinCount> binMeans = binColours(l.palette);
     for (int j = 0; j < colourBinCount; j++) {
         GLint at = glGetUniformLocationARB(program, ("bin" + std::to_string(j)).c_str());
         if (at >= 0) glUniform3fvARB(at, 1, &binMeans[size_t(j)].x);

@@ -90,11 +90,12 @@ std::vector<double> colourFormErrors(const std::vector<vec2>& points, const std:
                                      vec2 centre, float reach, const std::vector<colourForm>& forms,
                                      int& cellsJudged);
 
-// The final output's text made to tint its grey by the design's palette in the same pass, in one of
-// three forms (tintForm: the moments', the bins', the plotted colours'): each channel is the grey
-// times the palette's colour, then clamped, as the field's tone scales and clamps a pixel's channels.
-// (Tinting the finished grey picture lost whatever of it was brighter than white: the brightest
-// curves came out as dark as their palette colour.) bindTint gives the program in use its palette.
+// The final output's text made to tint and tone the picture in the same pass, in one of three forms
+// (tintForm: the moments', the bins', the plotted colours'): the pixel's palette colour toned by the
+// field's curve with the design's brightness, gamma, threshold, vibrancy, highlight power and
+// background, as the chaos game's picture is (the fitted curve stays the grey picture's). Tinting the
+// finished grey picture lost whatever of it was brighter than white: the brightest curves came out as
+// dark as their palette colour. bindTint gives the program in use its palette and tone.
 int tintForm();
 std::string tintedOutputText(const std::string& greyText, int form);
 void bindTint(GLhandleARB program);
