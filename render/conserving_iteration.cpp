@@ -1,5 +1,6 @@
 #include "render/conserving_iteration.h"
 #include "render/pixel_footprint.h"
+#include "render/spatial_filter.h"
 #include "render/splat_pass.h"
 #include "app/settings.h"
 #include "ifs/design.h"
@@ -8,6 +9,10 @@
 #include <cmath>
 
 int settlingIterations = conservingSettlingPasses;
+
+const char* const pixelLogDensityText =
+    "vec4 pixelLogDensity(sampler2D s, vec2 p) { return "
+    "log2(footprintMean(s,TXfmPL(p))*massScale*textureDensityScale(p)+1.0)*(1.0/20.0); } ";
 
 GLenum levelTextureFormat() { return conserveMass ? GL_RGBA32F_ARB : GL_RGBA8; }
 
@@ -47,11 +52,9 @@ const rewrite rewrites[] = {
      "stored.y<1.0e30?stored.y:0.0,stored.z<1.0e30?stored.z:0.0,stored.w<1.0e30?stored.w:0.0); return "
      "stored*step(1.0e-3,stored);"},
     // The final output tones the density over the pixel it shows (render/pixel_footprint.h), encoded as
-    // it always was.
+    // it always was, through the field's spatial filter (render/spatial_filter.h).
     {densityText::finalOutput, "vec4 t = texture2D(tex,texcoords);",
-     "vec4 t = "
-     "log2(footprintMean(tex,texcoords)*massScale*textureDensityScale(vec2(worldCoords.x,-worldCoords.y))"
-     "+1.0)*(1.0/20.0);"},
+     "vec4 t = spatiallyFiltered(tex,worldCoords);"},
     // A forward mesh carries density per texture area: the map's own area factor times the ratio of
     // the texture's scales at the two ends.
     {densityText::forwardMesh, "color=getDensity(PLfmTX(texcoords))*gl_Color;",
@@ -118,7 +121,9 @@ std::string forDensityStorage(const std::string& text, densityText kind) {
     if (prelude != std::string::npos)
         out.insert(prelude + glslPrelude.size(),
                    std::string(densityScaleText) +
-                       (kind == densityText::finalOutput ? footprintMeanText : ""));
+                       (kind == densityText::finalOutput
+                            ? std::string(footprintMeanText) + spatialFilterText + pixelLogDensityText
+                            : std::string()));
     for (const rewrite& r : rewrites) {
         if (r.target != kind) continue;
         const std::string from = r.classic, to = r.conserving;

@@ -37,6 +37,10 @@ enum class densityText { inversePass, finalOutput, forwardMesh };
 // factor work on density per texture area (and the function that converts is added after the prelude).
 std::string forDensityStorage(const std::string& text, densityText kind);
 
+// The final output's read of the pixel with plane point p (a function the spatial filter calls for it
+// and its neighbours): the texture's four channels, log-encoded.
+extern const char* const pixelLogDensityText;
+
 // The classic patterns of kind's rewrites that text lacks: none for a text as the renderer writes it.
 // A pattern lost by an edit of a pass's GLSL would otherwise drop its rewrite without a word.
 std::vector<std::string> missingPatterns(const std::string& text, densityText kind);

@@ -2,6 +2,7 @@
 #include "app/settings.h"
 #include "ifs/design.h"
 #include "measure/cie_lab.h"
+#include "render/conserving_iteration.h"
 #include "render/final_output.h"
 #include "render/pixel_footprint.h"
 #include "shaders/glsl_prelude.h"
@@ -400,19 +401,22 @@ static const char* const fieldToneText =
     "o+=(1.0-clamp(a,0.0,1.0))*256.0*background; return clamp((o-0.5)/255.0,0.0,1.0); }\n";
 
 std::string tintedOutputText(const std::string& greyText, int form) {
-    // The pixel's channels are read once, for its density and its tint.
-    const std::string read = "vec4 t = log2(footprintMean(tex,texcoords)",
+    // Each pixel's channels are read once, for its density and its tint; the spatial filter then sums
+    // log density and log density times tint, as the field's filter does.
+    const std::string read = pixelLogDensityText,
                       tail = "t=t*tune.x; t=pow(t,tune.z)*tune.x+tune.y; gl_FragColor = t*colormode + "
                              "(1.0-t)*(1.0-colormode); gl_FragColor.a=t.a; }";
-    const size_t at = greyText.rfind(tail), readAt = greyText.find(read),
-                 main = greyText.find("void main(void)");
-    if (at == std::string::npos || readAt == std::string::npos || main == std::string::npos) return greyText;
+    const size_t at = greyText.rfind(tail), readAt = greyText.find(read);
+    if (at == std::string::npos || readAt == std::string::npos) return greyText;
     std::string text = greyText;
     text.replace(at, tail.size(),
-                 "vec3 c=fieldToned(t.r,pixelTint(pixel)); "
+                 "vec3 c=fieldToned(t.r,t.gba/max(t.r,1.0e-30)); "
                  "gl_FragColor=vec4(c*colormode+(1.0-c)*(1.0-colormode),1.0); }");
-    text.replace(readAt, read.size(), "vec4 pixel=footprintMean(tex,texcoords); vec4 t = log2(pixel");
-    text.insert(main, tintFunction(form) + fieldToneText);
+    text.replace(readAt, read.size(),
+                 tintFunction(form) + fieldToneText +
+                     "vec4 pixelLogDensity(sampler2D s, vec2 p) { vec4 pixel=footprintMean(s,TXfmPL(p)); "
+                     "float t=log2(pixel.r*massScale.r*textureDensityScale(p)+1.0)*(1.0/20.0); return "
+                     "vec4(t,t*pixelTint(pixel)); } ");
     return text;
 }
 

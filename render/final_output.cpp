@@ -1,5 +1,6 @@
 #include "render/final_output.h"
 #include "render/pixel_footprint.h"
+#include "render/spatial_filter.h"
 #include "ifs/design.h"
 #include "render/field_colour.h"
 #include "app/settings.h"
@@ -62,6 +63,7 @@ void drawFinalOutput(GLuint texture, int width, int height) {
     glUseProgramObjectARB(program);
     if (conserveMass) {
         sampleForFootprints(program, texture);
+        uploadSpatialFilter(program);
     } else {
         glBindTexture(GL_TEXTURE_2D, texture);
         glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, 16);

@@ -513,6 +513,81 @@ TEST_F(ConservingIteration, ATexelLightsOnlyThePixelItLiesIn) {
     glDeleteTextures(1, &texture);
 }
 
+// A design from the field is filtered as the field's renderers filter it: each pixel's log density is the
+// mean of its own and its neighbours' by a Gaussian of sigma filter / 2 pixels, out to 3 sigma, so one
+// lit texel lights the pixels around its own by the kernel's weights (at the field's usual 0.5, 3e-4
+// beside it: a grey of 33 at the fourth root's tone, as gamma 4 shows it). Without the filter the pixels
+// beside a bright curve stayed black: on corpus seed 22, whose curves are a pixel wide, 923 of the 2477
+// pixels flam3-render lights.
+TEST_F(ConservingIteration, AFieldDesignIsFilteredAsTheFieldFiltersIt) {
+    const int width = 100, height = 80;
+    struct saved {
+        vec3 pos = cameraPos;
+        orientation orient = cameraOrient, view = viewOrient;
+        vec4 mass = shownMassScale, tone = tune;
+        bool look = hasDesignLook;
+        fieldLook designs = designLook;
+        int field = fieldTone;
+        ~saved() {
+            cameraPos = pos;
+            cameraOrient = orient;
+            viewOrient = view;
+            shownMassScale = mass;
+            tune = tone;
+            hasDesignLook = look;
+            designLook = designs;
+            fieldTone = field;
+        }
+    } restored;
+    cameraPos = {0, 0, 2.5f};
+    cameraOrient = viewOrient = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    shownMassScale = {1, 1, 1, 1};
+    tune = {1, 0, 0.25f, 1}; // the grey is the fourth root of the filtered log2(1 + density) / 20
+    hasDesignLook = true;
+    fieldTone = 1;
+    const int n = 1 << 9;
+    const vec2 p = {0.53f, -0.31f};
+    const int i = int(textureFromPlane(p.x, texparams.x) * n),
+              j = int(textureFromPlane(p.y, texparams.y) * n);
+    int column = -1, row = -1;
+    ASSERT_TRUE(viewPixel(planePoint((i + 0.5) / n, (j + 0.5) / n), width, height, column, row));
+    std::vector<float> texels(size_t(n) * n * 4, 0.0f);
+    for (int k = 0; k < 4; k++) texels[(size_t(j) * n + size_t(i)) * 4 + size_t(k)] = 1e12f;
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F_ARB, n, n, 0, GL_RGBA, GL_FLOAT, texels.data());
+    glGenerateMipmapEXT(GL_TEXTURE_2D);
+    auto pixelAt = [&](const std::vector<unsigned char>& rgb, int dx, int dy) {
+        // readRgb gives the bottom row first; viewPixel counts rows from the top.
+        return int(rgb[3 * (size_t(height - 1 - (row + dy)) * width + size_t(column + dx))]);
+    };
+    double lit = 0;
+    for (double filter : {0.0, 0.5, 1.5}) {
+        designLook.filter = filter;
+        std::vector<unsigned char> rgb = drawToOutputTarget(texture, width, height);
+        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+        if (filter == 0) {
+            lit = pixelAt(rgb, 0, 0);
+            ASSERT_GT(lit, 100) << "the lit pixel's grey unfiltered";
+            ASSERT_LT(lit, 255) << "the lit pixel's grey unfiltered";
+        }
+        const double sigma = filter / 2;
+        const int reach = int(std::ceil(3 * sigma));
+        auto weight = [&](int d) {
+            return d == 0 ? 1.0 : std::abs(d) > reach ? 0.0 : std::exp(-0.5 * d * d / (sigma * sigma));
+        };
+        double total = 0;
+        for (int d = -reach; d <= reach; d++) total += weight(d);
+        for (int dy = -4; dy <= 4; dy++)
+            for (int dx = -4; dx <= 4; dx++)
+                EXPECT_NEAR(pixelAt(rgb, dx, dy),
+                            lit * std::pow(weight(dx) * weight(dy) / (total * total), 0.25), 1.0)
+                    << "filter " << filter << ", the pixel " << dx << ", " << dy << " from the lit one";
+    }
+    glDeleteTextures(1, &texture);
+}
+
 // A field's flame (its maps and palette, in a 100 x 80 view of the square about the origin) drawn by
 // the texture iteration with the settings fitted to it, in the colour form given (bins, or moments
 // without blur): the picture's bytes, bottom row first. The design on screen comes back after.
