@@ -227,6 +227,7 @@ static void fieldLookControls() {
     doubleSpinner("Gamma thresh", look.gammaThreshold);
     doubleSpinner("Vibrancy", look.vibrancy);
     doubleSpinner("Highlight", look.highlightPower);
+    doubleSpinner("Filter radius", look.filter); // the spatial filter, in pixels
     float background[3] = {float(look.background[0]), float(look.background[1]), float(look.background[2])};
     if (ImGui::ColorEdit3("Background", background)) {
         for (int k = 0; k < 3; k++) look.background[k] = background[k];
