@@ -4,6 +4,7 @@
 #include "measure/attractor_centre.h"
 #include "render/conserving_iteration.h"
 #include "render/field_colour.h"
+#include "render/spatial_filter.h"
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -155,15 +156,24 @@ std::string fitSettingsToDesign(double brightness, double gamma) {
         }
     }
 
+    // The picture reads the filter's kernel out to maxFilterReach pixels (render/spatial_filter.h).
+    std::string filtered;
+    if (hasDesignLook && std::ceil(1.5 * designLook.filter) > maxFilterReach) {
+        char text[120];
+        std::snprintf(text, sizeof text, "; the spatial filter of radius %g cut at %d pixels",
+                      designLook.filter, maxFilterReach);
+        filtered = text;
+    }
+
     // In colour the final output tones by the field's own curve (tintedOutputText); the fitted curve is
     // the grey picture's.
     char text[600];
     std::snprintf(text, sizeof text,
                   "fitted to the attractor: %s; \"Conserve mass\", \"Splat contractions\"; the tone of "
                   "brightness %g and gamma %g "
-                  "(%sfactor %.3g, offset %.3g, exponent %.3g)%s",
+                  "(%sfactor %.3g, offset %.3g, exponent %.3g)%s%s",
                   framed.c_str(), brightness, gamma,
                   coloured.empty() ? "" : "in colour the field's curve; in grey ", tune.x, tune.y, tune.z,
-                  coloured.c_str());
+                  coloured.c_str(), filtered.c_str());
     return text;
 }

@@ -17,12 +17,10 @@ const char* const spatialFilterText =
     "total+=k; } return sum/total; } ";
 
 void uploadSpatialFilter(GLhandleARB program) {
-    // A reach of 8 pixels (filter 5.3) at most: 289 reads of a footprint a pixel is already slow on
-    // llvmpipe, and the field's files use 0.5 to 1.
     float sigma = 0, reach = 0;
     if (conserveMass && fieldTone && hasDesignLook && designLook.filter > 0) {
         sigma = float(designLook.filter / 2);
-        reach = std::min(std::ceil(3 * sigma), 8.0f);
+        reach = std::min(std::ceil(3 * sigma), float(maxFilterReach));
     }
     GLint at = glGetUniformLocationARB(program, "filterSigma");
     if (at >= 0) glUniform1fARB(at, sigma);

@@ -10,6 +10,11 @@
 // uniforms filterSigma and filterReach.
 extern const char* const spatialFilterText;
 
+// The widest reach the picture reads, in pixels (the kernel of a filter up to 2 is whole): every pixel
+// reads (2 reach + 1)^2 footprints, and at the field's largest filter, 20, a reach of 30 would take
+// minutes a picture on llvmpipe. A wider filter keeps its sigma and is cut there.
+constexpr int maxFilterReach = 3;
+
 // Sets the current program's filter: the design's when it carries the field's look and tone, else none
 // (the pixel alone).
 void uploadSpatialFilter(GLhandleARB program);

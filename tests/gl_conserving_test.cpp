@@ -11,6 +11,7 @@
 #include "ifs/field_flame.h"
 #include "measure/field_tone.h"
 #include "render/conserving_iteration.h"
+#include "render/spatial_filter.h"
 #include "render/final_output.h"
 #include "render/forward_pass.h"
 #include "render/inverse_pass.h"
@@ -514,11 +515,11 @@ TEST_F(ConservingIteration, ATexelLightsOnlyThePixelItLiesIn) {
 }
 
 // A design from the field is filtered as the field's renderers filter it: each pixel's log density is the
-// mean of its own and its neighbours' by a Gaussian of sigma filter / 2 pixels, out to 3 sigma, so one
-// lit texel lights the pixels around its own by the kernel's weights (at the field's usual 0.5, 3e-4
-// beside it: a grey of 33 at the fourth root's tone, as gamma 4 shows it). Without the filter the pixels
-// beside a bright curve stayed black: on corpus seed 22, whose curves are a pixel wide, 923 of the 2477
-// pixels flam3-render lights.
+// mean of its own and its neighbours' by a Gaussian of sigma filter / 2 pixels, out to 3 sigma (or the widest
+// reach), so one lit texel lights the pixels around its own by the kernel's weights (at the field's usual
+// 0.5, 3e-4 beside it: a grey of 33 at the fourth root's tone, as gamma 4 shows it). Without the filter the
+// pixels beside a bright curve stayed black: on corpus seed 22, whose curves are a pixel wide, 923 of the
+// 2477 pixels flam3-render lights.
 TEST_F(ConservingIteration, AFieldDesignIsFilteredAsTheFieldFiltersIt) {
     const int width = 100, height = 80;
     struct saved {
@@ -563,7 +564,7 @@ TEST_F(ConservingIteration, AFieldDesignIsFilteredAsTheFieldFiltersIt) {
         return int(rgb[3 * (size_t(height - 1 - (row + dy)) * width + size_t(column + dx))]);
     };
     double lit = 0;
-    for (double filter : {0.0, 0.5, 1.5}) {
+    for (double filter : {0.0, 0.5, 1.5, 4.0}) { // 4: sigma 2, cut at the widest reach
         designLook.filter = filter;
         std::vector<unsigned char> rgb = drawToOutputTarget(texture, width, height);
         glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
@@ -573,7 +574,7 @@ TEST_F(ConservingIteration, AFieldDesignIsFilteredAsTheFieldFiltersIt) {
             ASSERT_LT(lit, 255) << "the lit pixel's grey unfiltered";
         }
         const double sigma = filter / 2;
-        const int reach = int(std::ceil(3 * sigma));
+        const int reach = std::min(int(std::ceil(3 * sigma)), maxFilterReach);
         auto weight = [&](int d) {
             return d == 0 ? 1.0 : std::abs(d) > reach ? 0.0 : std::exp(-0.5 * d * d / (sigma * sigma));
         };
