@@ -454,30 +454,34 @@ TEST_F(ConservingIteration, AFieldMapsCurvedCellsFollowTheMap) {
     EXPECT_LT(misplaced / total, 0.12);
 }
 
+// The final output through the camera straight down at the start-up height, the shown mass 1 and the
+// tone given. All are process-wide: the tests after get theirs back, whichever way one ends.
+struct straightDownOutput {
+    vec3 pos = cameraPos;
+    orientation orient = cameraOrient, view = viewOrient;
+    vec4 mass = shownMassScale, tone = tune;
+    explicit straightDownOutput(vec4 shownTone) {
+        cameraPos = {0, 0, 2.5f};
+        cameraOrient = viewOrient = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+        shownMassScale = {1, 1, 1, 1};
+        tune = shownTone;
+    }
+    ~straightDownOutput() {
+        cameraPos = pos;
+        cameraOrient = orient;
+        viewOrient = view;
+        shownMassScale = mass;
+        tune = tone;
+    }
+};
+
 // The picture shows each pixel's mean density over its footprint, as the chaos game bins points: one
 // lit texel lights the pixel it lies in and no other, whether a pixel holds a few texels (level 9,
 // about 6 a side here) or many (level 11, about 26, read through the mipmaps). The anisotropic filter
 // spread such a texel over several pixels on llvmpipe.
 TEST_F(ConservingIteration, ATexelLightsOnlyThePixelItLiesIn) {
     const int width = 100, height = 80;
-    // The camera, the shown mass and the tone are process-wide: the tests after this one get theirs
-    // back, whichever way this one ends.
-    struct saved {
-        vec3 pos = cameraPos;
-        orientation orient = cameraOrient, view = viewOrient;
-        vec4 mass = shownMassScale, tone = tune;
-        ~saved() {
-            cameraPos = pos;
-            cameraOrient = orient;
-            viewOrient = view;
-            shownMassScale = mass;
-            tune = tone;
-        }
-    } restored;
-    cameraPos = {0, 0, 2.5f};
-    cameraOrient = viewOrient = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-    shownMassScale = {1, 1, 1, 1};
-    tune = {1, 0, 1, 1}; // the grey is log2(1 + density) / 20
+    const straightDownOutput restored({1, 0, 1, 1}); // the grey is log2(1 + density) / 20
     GLuint texture = 0;
     glGenTextures(1, &texture);
     for (int level : {9, 11}) {
@@ -522,28 +526,18 @@ TEST_F(ConservingIteration, ATexelLightsOnlyThePixelItLiesIn) {
 // 2477 pixels flam3-render lights.
 TEST_F(ConservingIteration, AFieldDesignIsFilteredAsTheFieldFiltersIt) {
     const int width = 100, height = 80;
-    struct saved {
-        vec3 pos = cameraPos;
-        orientation orient = cameraOrient, view = viewOrient;
-        vec4 mass = shownMassScale, tone = tune;
+    // The grey is the fourth root of the filtered log2(1 + density) / 20.
+    const straightDownOutput restored({1, 0, 0.25f, 1});
+    struct savedLook {
         bool look = hasDesignLook;
         fieldLook designs = designLook;
         int field = fieldTone;
-        ~saved() {
-            cameraPos = pos;
-            cameraOrient = orient;
-            viewOrient = view;
-            shownMassScale = mass;
-            tune = tone;
+        ~savedLook() {
             hasDesignLook = look;
             designLook = designs;
             fieldTone = field;
         }
-    } restored;
-    cameraPos = {0, 0, 2.5f};
-    cameraOrient = viewOrient = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-    shownMassScale = {1, 1, 1, 1};
-    tune = {1, 0, 0.25f, 1}; // the grey is the fourth root of the filtered log2(1 + density) / 20
+    } restoredLook;
     hasDesignLook = true;
     fieldTone = 1;
     const int n = 1 << 9;
