@@ -158,7 +158,7 @@ std::string fitSettingsToDesign(double brightness, double gamma) {
 
     // The picture reads the filter's kernel out to maxFilterReach pixels (render/spatial_filter.h).
     std::string filtered;
-    if (hasDesignLook && std::ceil(1.5 * designLook.filter) > maxFilterReach) {
+    if (hasDesignLook && fieldFilterReach(designLook.filter) > maxFilterReach) {
         char text[120];
         std::snprintf(text, sizeof text, "; the spatial filter of radius %g cut at %d pixels",
                       designLook.filter, maxFilterReach);

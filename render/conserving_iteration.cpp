@@ -10,9 +10,11 @@
 
 int settlingIterations = conservingSettlingPasses;
 
+const char* const logEncodedText = "vec4 logEncoded(vec4 pixel, vec2 p) { return "
+                                   "log2(pixel*massScale*textureDensityScale(p)+1.0)*(1.0/20.0); } ";
+
 const char* const pixelLogDensityText =
-    "vec4 pixelLogDensity(sampler2D s, vec2 p) { return "
-    "log2(footprintMean(s,TXfmPL(p))*massScale*textureDensityScale(p)+1.0)*(1.0/20.0); } ";
+    "vec4 pixelLogDensity(sampler2D s, vec2 p) { return logEncoded(footprintMean(s,TXfmPL(p)),p); } ";
 
 GLenum levelTextureFormat() { return conserveMass ? GL_RGBA32F_ARB : GL_RGBA8; }
 
@@ -120,10 +122,10 @@ std::string forDensityStorage(const std::string& text, densityText kind) {
     size_t prelude = out.find(glslPrelude);
     if (prelude != std::string::npos)
         out.insert(prelude + glslPrelude.size(),
-                   std::string(densityScaleText) +
-                       (kind == densityText::finalOutput
-                            ? std::string(footprintMeanText) + spatialFilterText + pixelLogDensityText
-                            : std::string()));
+                   std::string(densityScaleText) + (kind == densityText::finalOutput
+                                                        ? std::string(footprintMeanText) + logEncodedText +
+                                                              spatialFilterText + pixelLogDensityText
+                                                        : std::string()));
     for (const rewrite& r : rewrites) {
         if (r.target != kind) continue;
         const std::string from = r.classic, to = r.conserving;

@@ -38,7 +38,8 @@ enum class densityText { inversePass, finalOutput, forwardMesh };
 std::string forDensityStorage(const std::string& text, densityText kind);
 
 // The final output's read of the pixel with plane point p (a function the spatial filter calls for it
-// and its neighbours): the texture's four channels, log-encoded.
+// and its neighbours): the texture's four channels over the pixel's footprint, each as
+// logEncoded(pixel, p) gives it, the shown density log2(1 + rho) / 20.
 extern const char* const pixelLogDensityText;
 
 // The classic patterns of kind's rewrites that text lacks: none for a text as the renderer writes it.

@@ -415,8 +415,7 @@ std::string tintedOutputText(const std::string& greyText, int form) {
     text.replace(readAt, read.size(),
                  tintFunction(form) + fieldToneText +
                      "vec4 pixelLogDensity(sampler2D s, vec2 p) { vec4 pixel=footprintMean(s,TXfmPL(p)); "
-                     "float t=log2(pixel.r*massScale.r*textureDensityScale(p)+1.0)*(1.0/20.0); return "
-                     "vec4(t,t*pixelTint(pixel)); } ");
+                     "float t=logEncoded(pixel,p).r; return vec4(t,t*pixelTint(pixel)); } ");
     return text;
 }
 

@@ -16,11 +16,13 @@ const char* const spatialFilterText =
     "(filterSigma*filterSigma)); vec2 q=w.xy+i*ex+j*ey; sum+=k*pixelLogDensity(s,vec2(q.x,-q.y)); "
     "total+=k; } return sum/total; } ";
 
+int fieldFilterReach(double filter) { return int(std::ceil(1.5 * filter)); }
+
 void uploadSpatialFilter(GLhandleARB program) {
     float sigma = 0, reach = 0;
-    if (conserveMass && fieldTone && hasDesignLook && designLook.filter > 0) {
+    if (fieldTone && hasDesignLook && designLook.filter > 0) {
         sigma = float(designLook.filter / 2);
-        reach = std::min(std::ceil(3 * sigma), float(maxFilterReach));
+        reach = float(std::min(fieldFilterReach(designLook.filter), maxFilterReach));
     }
     GLint at = glGetUniformLocationARB(program, "filterSigma");
     if (at >= 0) glUniform1fARB(at, sigma);

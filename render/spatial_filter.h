@@ -15,6 +15,9 @@ extern const char* const spatialFilterText;
 // minutes a picture on llvmpipe. A wider filter keeps its sigma and is cut there.
 constexpr int maxFilterReach = 3;
 
-// Sets the current program's filter: the design's when it carries the field's look and tone, else none
-// (the pixel alone).
+// The reach, in pixels, of the field's kernel for a filter radius: ceil(3 sigma), sigma = filter / 2.
+int fieldFilterReach(double filter);
+
+// Sets the filter of the current program, a final output of the conserving storage: the design's when
+// it carries the field's look and tone, else none (the pixel alone).
 void uploadSpatialFilter(GLhandleARB program);
