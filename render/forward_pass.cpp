@@ -359,12 +359,23 @@ void prepareForwardMaps() {
     preparedSide = side;
 }
 
+// Below the top level a field frame's meshes have this share of the top level's side. The top level's
+// passes draw the picture, and its last pass plots it; a lower level only brings the density near
+// enough for the next level's passes, yet at one side for every level the six lower levels of the
+// default 5..11 took most of the budget. On the corpus flames of bench/field_flames.sh, 0.3 of the side
+// within the same budget: coloured default seed 4 7.43 -> 6.54 dE and open seed 3 0.924 -> 0.953 in
+// rank, the largest changes; default seed 7, whose top level already had 168 cells, lost most (0.821 ->
+// 0.813 in rank, 8.83 -> 8.88 dE), and more at 0.15 and 0.08 (9.01 and 10.11 dE).
+constexpr double lowerLevelMeshShare = 0.3;
+
 // The mesh side at level k for a frame whose sides are at most side. With the field's maps in the list,
-// no finer than the level's texels (but always 64 a side, which costs next to nothing): their frames
-// spend the triangle budget where the picture's detail is, at the top level. Quorrin's own maps draw
-// every level at the one side, as they always have.
+// lowerLevelMeshShare of it below the top and no finer than the level's texels (but always 64 a side,
+// which costs next to nothing): their frames spend the triangle budget where the picture's detail is, at
+// the top level. Quorrin's own maps draw every level at the one side, as they always have.
 static int sideAtLevel(int side, int k, bool fieldMaps) {
-    return fieldMaps ? std::min(side, std::max(1 << k, 64)) : side;
+    if (!fieldMaps) return side;
+    if (k < lastLevel) side = std::max(1, int(side * lowerLevelMeshShare));
+    return std::min(side, std::max(1 << k, 64));
 }
 
 int forwardMeshSide(int level) {

@@ -57,7 +57,7 @@ extern double forwardTriangleBudget;
 
 // The mesh side the top level of a frame uses: vertexCount, or less when the frame's forward maps and
 // iterations would draw more triangles than forwardTriangleBudget. With the field's maps in the
-// list, lower levels use no more cells than texels (but always up to 64 a side).
+// list, lower levels use a share of it and no more cells than texels (but always up to 64 a side).
 int forwardMeshSide();
 // The same at level k.
 int forwardMeshSide(int level);

@@ -1,6 +1,8 @@
 #include "app/settings.h"
+#include "ifs/field_variations.h"
 #include "ifs/ifs_list.h"
 #include "ifs/variation.h"
+#include "render/conserving_iteration.h"
 #include "render/forward_pass.h"
 #include <cmath>
 #include <gtest/gtest.h>
@@ -40,6 +42,29 @@ TEST(ForwardMeshSide, VertexCountUntilTheFrameWouldDrawTooMuch) {
         EXPECT_LE(triangles, std::max(maxForwardTrianglesPerFrame,
                                       2.0 * c.maps * c.iterations * (c.last - c.first + 1)));
     }
+    // The field's maps spend the budget at the top level: lower levels take a share of its side, and the
+    // frame stays within the budget.
+    xForm field("m");
+    for (const char* name : {"sinusoidal", "swirl"})
+        field.terms.push_back({findFieldVariation(name), 0.5, {}});
+    ASSERT_FALSE(field.hasInverse());
+    xFormList.assign(4, field);
+    vertexCount = 2000;
+    firstLevel = 5;
+    lastLevel = 11;
+    iterPerLevel = 3;
+    const int top = forwardMeshSide();
+    double triangles = 0;
+    for (int k = firstLevel; k <= lastLevel; k++) {
+        const int n = forwardMeshSide(k);
+        if (k < lastLevel) {
+            EXPECT_LT(n, top / 2) << "level " << k;
+        }
+        triangles += 2.0 * n * n * xFormList.size() * (k == firstLevel ? firstLevelIterations(3) : 3);
+    }
+    EXPECT_LE(triangles, maxForwardTrianglesPerFrame);
+    EXPECT_GT(triangles, 0.9 * maxForwardTrianglesPerFrame);
+
     xFormList.clear();
     vertexCount = savedVertices;
     firstLevel = savedFirst;
