@@ -449,16 +449,19 @@ constexpr float maxPointTexels = 32;
 
 std::string fieldPointVertexText(const xForm& m) {
     const std::string most = std::to_string(maxPointTexels);
-    // Where the map shrinks a source texel below a target texel the splat points move the mass.
+    // Where the map shrinks a source texel below a target texel the splat points move the mass. A point
+    // judges that, and sizes its square, by the map's area factor at its centre, from differences a
+    // sixteenth of its side apart as the splat points judge theirs (one-sided: the centre's image is at
+    // hand, and llvmpipe runs vertex shaders on one thread). Judged by the image of its whole square, a
+    // point for several texels took some of the splat points' or left some of its own to neither.
     const std::string pointsTake =
         splattingContractions() ? "*(texels*texels<pointSide*pointSide*sourceTexelCount?0.0:1.0)" : "";
-    return glslPrelude + m.getMapCode() + "vec2 applyMap(vec2 t) {\n\treturn TXfmPL(applyMap" + m.name +
-           "(PLfmTX(t)));\n}\nuniform float pointSide; uniform float targetSide; uniform float "
-           "sourceTexelCount; varying vec4 color; varying "
+    return glslPrelude + m.getMapCode() + "uniform float targetTexels;\n" + squareImageText(m) +
+           "uniform float pointSide; uniform float sourceTexelCount; varying vec4 color; varying "
            "vec2 texcoords; varying float footprint; void main(void) { texcoords=vec2(gl_Vertex); vec2 "
-           "onscreen=applyMap(texcoords); vec2 a=applyMap(texcoords+vec2(pointSide,0.0))-onscreen; vec2 "
-           "b=applyMap(texcoords+vec2(0.0,pointSide))-onscreen; float texels=sqrt(abs(a.x*b.y-a.y*b.x))*"
-           "targetSide; float side=texels<" +
+           "onscreen=imageOf(texcoords); float e=0.0625*pointSide; vec2 a=(imageOf(texcoords+vec2(e,0.0))-"
+           "onscreen)*16.0, b=(imageOf(texcoords+vec2(0.0,e))-onscreen)*16.0; float "
+           "texels=sqrt(abs(a.x*b.y-a.y*b.x)*targetTexels); float side=texels<" +
            most + "?max(floor(texels+0.5),1.0):" + most +
            "; gl_PointSize=side; footprint=side*side; color=gl_Color" + pointsTake +
            "; gl_Position = gl_ProjectionMatrix * "
@@ -485,15 +488,25 @@ static std::string fieldForwardFragment(const std::string& declarations, const s
 // its mass; exact, as a triangle's texture coordinates are affine in it). Where the map contracts, one
 // point sample a fragment would hit or miss the source's thin curves by where the fragments fall: the
 // curves came out dotted, and four maps shrinking to a tenth lost all their mass.
-std::string fieldForwardFragmentText(bool colour) {
+std::string fieldForwardFragmentText(const xForm& m, bool colour) {
     // A fragment over more than a source texel is the points' (render/splat_pass.h) when they move the
-    // contractions.
-    const std::string pointsTake = splattingContractions() ? " k=area*sourceTexelCount>1.0?0.0:k;" : "";
+    // contractions. Near that bound the points' own judgement decides, the map's exact factor: the
+    // triangle's is its mean over a cell many texels wide, and where the two fell on either side of it
+    // the mass went to neither (thin dark slivers along the line where the map shrinks a texel to one).
+    // Only within a factor of 8 of it, though llvmpipe evaluates the map four more times in every
+    // fragment all the same (its fragments run in groups that take a branch if any one of them does).
+    if (!splattingContractions())
+        return fieldForwardFragment(
+            "uniform float sourceTexelCount;",
+            "vec2 dx=dFdx(texcoords), dy=dFdy(texcoords); float area=abs(dx.x*dy.y-dx.y*dy.x); float "
+            "k=area*targetTexels; k=k<1.0e4?k:0.0;",
+            "texture2DLod(tex,texcoords,0.5*log2(max(area*sourceTexelCount,1.0)))", colour);
     return fieldForwardFragment(
-        "uniform float sourceTexelCount;",
+        "uniform float sourceTexelCount;\n" + glslPrelude + m.getMapCode() + squareImageText(m),
         "vec2 dx=dFdx(texcoords), dy=dFdy(texcoords); float area=abs(dx.x*dy.y-dx.y*dy.x); float "
-        "k=area*targetTexels; k=k<1.0e4?k:0.0;" +
-            pointsTake,
+        "k=area*targetTexels; k=k<1.0e4?k:0.0; float r=area*sourceTexelCount; bool points=r>1.0; "
+        "if (r>0.125&&r<8.0) points=squareImage(texcoords,inversesqrt(sourceTexelCount))<1.0; "
+        "k=points?0.0:k;",
         "texture2DLod(tex,texcoords,0.5*log2(max(area*sourceTexelCount,1.0)))", colour);
 }
 
@@ -512,7 +525,7 @@ static GLhandleARB buildForwardProgram(const xForm& m, bool points) {
                             fieldPointFragmentText(fieldColourInTexture()).c_str());
     if (readsThroughMipmaps(m))
         return buildProgram(printShaderCode("per-vertex maps", fieldForwardVertexText(m)).c_str(),
-                            fieldForwardFragmentText(fieldColourInTexture()).c_str());
+                            fieldForwardFragmentText(m, fieldColourInTexture()).c_str());
     std::string printed =
         printShaderCode("per-vertex maps", forDensityStorage(forwardVertexText(m), densityText::forwardMesh));
     return buildProgram(printed.c_str(),
@@ -581,9 +594,8 @@ static void drawLostPoints(GLhandleARB program, const xForm& m, const soundMesh&
                 }
         }
     }
-    const int targetSide = useForwardProgram(program, m);
+    useForwardProgram(program, m);
     m.setUniforms(program);
-    glUniform1fARB(glGetUniformLocationARB(program, "targetSide"), float(targetSide));
     glUniform1fARB(glGetUniformLocationARB(program, "pointSide"), part);
     glEnable(GL_VERTEX_PROGRAM_POINT_SIZE);
     glEnableClientState(GL_COLOR_ARRAY);

@@ -41,7 +41,7 @@ std::vector<std::string> leftOutNotes();
 // The forward program of a field's map in the conserving iteration, and the one of its lost mass; the
 // fragments mix the channels by the map's colour update only with the field's colour in the texture.
 std::string fieldForwardVertexText(const xForm& m);
-std::string fieldForwardFragmentText(bool colour);
+std::string fieldForwardFragmentText(const xForm& m, bool colour);
 std::string fieldPointVertexText(const xForm& m);
 std::string fieldPointFragmentText(bool colour);
 // Whether m's forward mesh draws with those programs, whose triangles read the source's mipmaps (bound

@@ -28,24 +28,30 @@ std::string splatImagesText(const xForm& m) {
                "[j]=pointDraw(vec3(s*sourceSide*" + std::to_string(2 * plottedSplatPoints) +
                ".0,passSeed+17.0*float(j))); ";
     }
-    // The texel's image is judged by the map's area factor at the point, from central differences a
-    // sixteenth of the point's side apart, as the inverse pass judges its samples by the exact factor:
-    // differences a whole texel apart drew a map that turns within a texel (swirl, far out in a coarse
-    // frame) as a sliver of the wrong area, and its texels went to neither side or to both.
     return glslPrelude + code +
            "uniform sampler2D tex; uniform float pointSide, targetTexels, sourceSide, passSeed, subPoints; "
            "uniform vec2 offset; varying vec2 destcoords;\n"
            "float pointDraw(vec3 p) { p=fract(p*0.1031); p+=dot(p,p.zyx+31.32); return fract((p.x+p.y)*p.z); "
-           "}\nvec2 imageOf(vec2 s) { return TXfmPL(applyMap" +
-           n + "(PLfmTX(s))); }\n" +
+           "}\n" +
+           squareImageText(m) +
            "void main(void) { gl_FragColor=vec4(-1.0); if (!(texture2D(tex,destcoords).x>0.0)) return; vec2 "
            "s=destcoords+offset; " +
            fill +
-           "vec2 r=imageOf(s); float e=0.0625*pointSide; vec2 "
+           "vec2 r=imageOf(s); float texelImage=squareImage(s,pointSide)*subPoints; if (texelImage<1.0 && "
+           "abs(r.x-0.5)<=0.5 && abs(r.y-0.5)<=0.5) gl_FragColor=vec4(r,0.0,1.0); }";
+}
+
+// The image's area is the map's area factor at the point, from central differences a sixteenth of the
+// square's side apart, as the inverse pass judges its samples by the exact factor: differences a whole
+// texel apart drew a map that turns within a texel (swirl, far out in a coarse frame) as a sliver of the
+// wrong area, and its texels went to neither side or to both.
+std::string squareImageText(const xForm& m) {
+    return "vec2 imageOf(vec2 s) { return TXfmPL(applyMap" + m.name +
+           "(PLfmTX(s))); }\n"
+           "float squareImage(vec2 s, float side) { float e=0.0625*side; vec2 "
            "a=(imageOf(s+vec2(e,0.0))-imageOf(s-vec2(e,0.0)))*8.0, "
            "b=(imageOf(s+vec2(0.0,e))-imageOf(s-vec2(0.0,e)))*8.0; "
-           "float texelImage=abs(a.x*b.y-a.y*b.x)*targetTexels*subPoints; if (texelImage<1.0 && "
-           "abs(r.x-0.5)<=0.5 && abs(r.y-0.5)<=0.5) gl_FragColor=vec4(r,0.0,1.0); }";
+           "return abs(a.x*b.y-a.y*b.x)*targetTexels; }\n";
 }
 
 // Each point where its image lies (off the target, beyond the near plane, where it is not drawn), with

@@ -32,6 +32,12 @@ bool splattingContractions();
 // empty, the image falls off the texture, or the map does not shrink the texel below a target texel.
 std::string splatImagesText(const xForm& m);
 
+// GLSL after map m's code: vec2 imageOf(vec2 s), m's image of texture point s, and float
+// squareImage(vec2 s, float side), the area in target texels (the caller's "uniform float
+// targetTexels") of the image of the square of that side at s. The points and the forward meshes judge
+// by it which of them moves a part of the source, so that every part goes to one of them.
+std::string squareImageText(const xForm& m);
+
 // Called once before each pass's points, with the pass's source bound: a new pass takes new draws and
 // finds the source's lit texels.
 void beginSplatPass();

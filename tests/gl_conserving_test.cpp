@@ -454,6 +454,33 @@ TEST_F(ConservingIteration, AFieldMapsCurvedCellsFollowTheMap) {
     EXPECT_LT(misplaced / total, 0.12);
 }
 
+// On a mesh as coarse as a frame of many maps draws, the forward triangles, the points of their lost
+// mass and the splat points share a field map's mass: each part goes to one of them, by the one
+// judgement of the map's exact area factor. Judged by a triangle's own factor (its mean over a cell many
+// texels wide) or by a lost point's square, parts went to neither or to two (a pass kept 1.012 of the
+// mass of the swirl sum, 1.005 of the spherical).
+TEST_F(ConservingIteration, TheMeshAndThePointsShareAFieldMapsMassWhole) {
+    settlingIterations = 0;
+    splatContractions = 1;
+    vertexCount = 16;
+    initSize = 4;
+    const struct {
+        vec2 x, y, o;
+        const char* second;
+    } maps[] = {{{1.6f, 0.3f}, {-0.2f, 1.4f}, {0.2f, 0.1f}, "sinusoidal"},
+                {{0.9f, -0.8f}, {0.7f, 0.9f}, {-0.1f, 0.3f}, "swirl"},
+                {{1.3f, 0.0f}, {0.0f, 1.3f}, {0.0f, 0.0f}, "spherical"}};
+    for (const auto& c : maps) {
+        xForm m = makeMap("0", 1, c.x, c.y, c.o, 1, linearVariation);
+        m.terms = {{findFieldVariation("linear"), 0.5, {}}, {findFieldVariation(c.second), 0.5, {}}};
+        xFormList = {m};
+        ASSERT_FALSE(xFormList[0].hasInverse());
+        const int level = 9;
+        const double seed = massOf(render(level, 1)), once = massOf(render(level, 2));
+        EXPECT_NEAR(once / seed, 1.0, 0.002) << "linear and " << c.second;
+    }
+}
+
 // The final output through the camera straight down at the start-up height, the shown mass 1 and the
 // tone given. All are process-wide: the tests after get theirs back, whichever way one ends.
 struct straightDownOutput {
