@@ -495,19 +495,17 @@ std::string fieldForwardFragmentText(const xForm& m, bool colour) {
     // the mass went to neither (thin dark slivers along the line where the map shrinks a texel to one).
     // Only within a factor of 8 of it, though llvmpipe evaluates the map four more times in every
     // fragment all the same (its fragments run in groups that take a branch if any one of them does).
+    const std::string massFactor =
+        "vec2 dx=dFdx(texcoords), dy=dFdy(texcoords); float "
+        "area=abs(dx.x*dy.y-dx.y*dy.x); float k=area*targetTexels; k=k<1.0e4?k:0.0;";
+    const std::string read = "texture2DLod(tex,texcoords,0.5*log2(max(area*sourceTexelCount,1.0)))";
     if (!splattingContractions())
-        return fieldForwardFragment(
-            "uniform float sourceTexelCount;",
-            "vec2 dx=dFdx(texcoords), dy=dFdy(texcoords); float area=abs(dx.x*dy.y-dx.y*dy.x); float "
-            "k=area*targetTexels; k=k<1.0e4?k:0.0;",
-            "texture2DLod(tex,texcoords,0.5*log2(max(area*sourceTexelCount,1.0)))", colour);
+        return fieldForwardFragment("uniform float sourceTexelCount;", massFactor, read, colour);
     return fieldForwardFragment(
         "uniform float sourceTexelCount;\n" + glslPrelude + m.getMapCode() + squareImageText(m),
-        "vec2 dx=dFdx(texcoords), dy=dFdy(texcoords); float area=abs(dx.x*dy.y-dx.y*dy.x); float "
-        "k=area*targetTexels; k=k<1.0e4?k:0.0; float r=area*sourceTexelCount; bool points=r>1.0; "
-        "if (r>0.125&&r<8.0) points=squareImage(texcoords,inversesqrt(sourceTexelCount))<1.0; "
-        "k=points?0.0:k;",
-        "texture2DLod(tex,texcoords,0.5*log2(max(area*sourceTexelCount,1.0)))", colour);
+        massFactor + " float r=area*sourceTexelCount; bool points=r>1.0; if (r>0.125&&r<8.0) "
+                     "points=squareImage(texcoords,inversesqrt(sourceTexelCount))<1.0; k=points?0.0:k;",
+        read, colour);
 }
 
 std::string fieldPointFragmentText(bool colour) {
