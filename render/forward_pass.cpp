@@ -560,10 +560,11 @@ static int useForwardProgram(GLhandleARB program, const xForm& m) {
 // curves the square's mass is spread over. In the other passes the next maps spread the squares. A point
 // costs llvmpipe about a microsecond to set up, so the split keeps a mesh's points within 4 x
 // maxLostPoints: 4 x 4 for up to a quarter of maxLostPoints, 2 x 2 for up to maxLostPoints. That is
-// for a sum of up to eight variations (the field's files have up to five); a point evaluates the map
-// three times, and a longer sum costs as many times more (64 variations on a random map's 96 meshes
-// took 12 s of points a frame).
+// for a sum of up to splitVariations variations (the field's files have up to five); a point evaluates
+// the map three times, and a longer sum costs as many times more (64 variations on a random map's 96
+// meshes took 12 s of points a frame), so it takes as many times fewer points.
 constexpr int maxPlottedSplit = 4;
+constexpr double splitVariations = 8;
 
 // The points of a field map's lost mass (lostMassAsPoints), of the source's occupied cells when they
 // were prepared, each with the colour times its source area, with their own program.
@@ -574,11 +575,10 @@ static void drawLostPoints(GLhandleARB program, const xForm& m, const soundMesh&
     for (size_t c = 0; c + 1 < sound.lostStart.size(); c++)
         if (drawn(c)) count += sound.lostStart[c + 1] - sound.lostStart[c];
     if (!count) return;
-    const int split = plottingPass
-                          ? std::clamp(int(std::sqrt(4.0 * maxLostPoints * 8 /
-                                                     (double(count) * std::max<size_t>(8, m.terms.size())))),
-                                       1, maxPlottedSplit)
-                          : 1;
+    const double cost = std::max(1.0, double(m.terms.size()) / splitVariations);
+    const int split = plottingPass ? std::clamp(int(std::sqrt(4.0 * maxLostPoints / (double(count) * cost))),
+                                                1, maxPlottedSplit)
+                                   : 1;
     const float part = sound.pointSide / float(split);
     std::vector<vec2> points;
     std::vector<vec4> colours;
