@@ -10,7 +10,7 @@ int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     if (!GTEST_FLAG_GET(list_tests)) {
         openMainWindow(&argc, argv, 64, 64);
-        refineWhenStill = 0; // the frames the tests draw are the texture iteration's; one test turns it on
+        refineWhenStill = 0;   // the frames the tests draw are the texture iteration's; one test turns it on
         iterationSlice = 1e30; // and each draws its whole iteration; the iteration-run tests slice them
     }
     return RUN_ALL_TESTS();
