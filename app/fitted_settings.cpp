@@ -2,8 +2,10 @@
 #include "app/settings.h"
 #include "ifs/ifs_list.h"
 #include "measure/attractor_centre.h"
+#include "measure/chaos_game.h"
 #include "render/conserving_iteration.h"
 #include "render/field_colour.h"
+#include "render/forward_pass.h"
 #include "render/spatial_filter.h"
 #include <algorithm>
 #include <cmath>
@@ -175,5 +177,31 @@ std::string fitSettingsToDesign(double brightness, double gamma) {
                   framed.c_str(), brightness, gamma,
                   coloured.empty() ? "" : "in colour the field's curve; in grey ", tune.x, tune.y, tune.z,
                   coloured.c_str(), filtered.c_str());
+    return text;
+}
+
+// What a render's top level costs at its peak, a texel: its textures, their mipmaps and llvmpipe's own
+// copies. The corpus flames of bench/field_flames.sh took 4.3 to 5.0 GB at level 12, 500 x 400.
+constexpr double renderBytesPerTopTexel = 320;
+
+std::string fitSettingsToRender() {
+    const int windowLevel = lastLevel;
+    const int finer = std::min(lastLevel + renderFinerLevels, topLevel);
+    const double need = renderBytesPerTopTexel * std::ldexp(1.0, 2 * finer), free = availableMemoryBytes();
+    forwardTriangleBudget = renderTriangleFactor * maxForwardTrianglesPerFrame;
+    char text[240];
+    if (need > free) {
+        std::snprintf(text, sizeof text,
+                      "a render's settings: the window's levels %d..%d (level %d would need about %.0f MB; "
+                      "%.0f MB are free) and %.0f million triangles",
+                      firstLevel, lastLevel, finer, need / 1e6, free / 1e6, forwardTriangleBudget / 1e6);
+        return text;
+    }
+    lastLevel = finer;
+    std::snprintf(
+        text, sizeof text,
+        "a render's settings: levels %d..%d and %.0f million triangles (the window's: %d..%d, %.0f)",
+        firstLevel, lastLevel, forwardTriangleBudget / 1e6, firstLevel, windowLevel,
+        maxForwardTrianglesPerFrame / 1e6);
     return text;
 }

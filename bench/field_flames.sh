@@ -3,7 +3,8 @@
 # --flame (the chaos game) and by quorrin-render (the texture iteration, with the settings it fits to a
 # file from another program), at 500 x 400: with a white palette and density estimation off, the rank
 # correlation of their pixels beside flam3-render against itself with another seed, and the times (the
-# texture iteration also with --triangles 8, finer meshes than the window draws); in colour (the file's
+# texture iteration also at the window's levels and triangles, a level coarser and half the meshes of a
+# render's, as the window draws the file); in colour (the file's
 # palette and density estimation), the mean CIE76 colour difference over the lit pixels and the RGB SNR,
 # each beside flam3-render against itself, and the mean saturations; the texture iteration's colour
 # against the chaos game's, with that difference's lightness and chroma parts (the first is the density's
@@ -30,7 +31,7 @@ echo "flames from flam3-genome (use_vars ${vars:-all}), 500x400, quality $qualit
 if [ "$only_ranks" = 1 ]; then
     printf 'seed\tmaps\tdropped\trank vs flam3\ttexture rank\tflam3 vs itself\tquorrin s\ttexture s\tflam3 s\n'
 else
-    printf 'seed\tmaps\tdropped\trank vs flam3\tflam3 vs itself\tquorrin s\tflam3 s\ttexture rank\ttexture s\t8M triangles: rank\ts\tcolour: dE vs flam3\tflam3 vs itself\tRGB SNR vs flam3\tflam3 vs itself\tsaturation flam3\tquorrin\ttexture in colour: dE vs chaos game\tits lightness\tits chroma\ts\n'
+    printf 'seed\tmaps\tdropped\trank vs flam3\tflam3 vs itself\tquorrin s\tflam3 s\ttexture rank\ttexture s\twindow settings: rank\ts\tcolour: dE vs flam3\tflam3 vs itself\tRGB SNR vs flam3\tflam3 vs itself\tsaturation flam3\tquorrin\ttexture in colour: dE vs chaos game\tits lightness\tits chroma\ts\n'
 fi
 ranks=()
 textures=()
@@ -69,7 +70,7 @@ for seed in $(seq 1 "$count"); do
         continue
     fi
     t6=$(date +%s.%N)
-    "$root/build/quorrin-render" f.flam3 --size 500x400 --triangles 8 -o r.png >/dev/null 2>&1
+    "$root/build/quorrin-render" f.flam3 --size 500x400 --levels 5..11 --triangles 2 -o r.png >/dev/null 2>&1
     t7=$(date +%s.%N)
     convert r.png -depth 8 r.ppm
     finer=$("$root/build/picture_compare" a00000.ppm r.ppm | cut -f2)
@@ -117,7 +118,7 @@ for k in 1 2; do
 done
 [ "$only_ranks" = 1 ] && exit 0
 printf '%s\n' "${finers[@]}" | sed 's/blank/-2/' | sort -g | awk '{ v[NR] = $1; if ($1 == -2) blank++ }
-    END { printf "texture iteration, 8 million triangles: median rank %.3f, least %.3f, %d blank\n", (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2), v[1], blank }'
+    END { printf "texture iteration at the window settings: median rank %.3f, least %.3f, %d blank\n", (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2), v[1], blank }'
 printf '%s\n' "${colour[@]}" | awk '{ if ($1 > worst) worst = $1; gap = $3 - $2; if (gap > most) most = gap; if ($1 <= 3 && gap <= 3) good++ }
     END { printf "colour: largest dE %.2f, largest RGB SNR shortfall against flam3 against itself %.2f dB; %d of %d flames within dE 3 and 3 dB\n", worst, most, good, NR }'
 printf '%s\n' "${texcolour[@]}" | sort -g | awk '{ v[NR] = $1; if ($1 <= 6) good++ }

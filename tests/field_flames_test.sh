@@ -57,6 +57,8 @@ for f in sum post final rotate zoom waves popcorn julia julian symmetry opacity 
     echo "$f: the texture iteration's rank correlation with flam3-render $rank"
     awk -v r="$rank" 'BEGIN { exit !(r >= 0.8) }' || fail "the texture iteration does not draw $f as flam3-render does ($rank)"
 done
+grep -q "a render's settings: levels 5..12 and 4 million triangles (the window's: 5..11, 2)" err ||
+    fail "a render does not draw finer than the window: $(cat err)"
 
 # The options hold over the settings fitted to another program's file.
 "$bin/quorrin-render" sum.flam3 --size 100x80 --levels 4..9 --iter 2 --vertex -o r.png >/dev/null 2>err ||
@@ -73,7 +75,8 @@ for at in "0.3 0.2" "0.3333 0.25"; do
 done
 
 # Odd and hostile files through the texture iteration: a picture or a refusal with its reason, each in
-# a few seconds, never a crash or a hang.
+# a few seconds at the window's levels and triangles (a render's finer ones take a few times longer; the
+# window's frames must not), never a crash or a hang.
 # The field's 99 variations, in its order.
 variations="linear sinusoidal spherical swirl horseshoe polar handkerchief heart disc spiral hyperbolic diamond ex julia
 bent waves fisheye popcorn exponential power cosine rings fan blob pdj fan2 rings2 eyefish bubble cylinder perspective
@@ -96,7 +99,7 @@ odd unknown "$base<xform weight=\"1\" coefs=\"0.5 0 0 0.5 0 0\" nosuchvariation=
 odd final '<finalxform coefs="1 0 0 1 0 0" linear="1"/>'
 for f in every huge nan vast expanding xaos unknown final; do
     start=$(date +%s)
-    timeout 60 "$bin/quorrin-render" "odd-$f.flam3" --size 100x80 -o odd.png >out 2>&1
+    timeout 60 "$bin/quorrin-render" "odd-$f.flam3" --size 100x80 --levels 5..11 --triangles 2 -o odd.png >out 2>&1
     status=$?
     took=$(($(date +%s) - start))
     echo "odd file $f: status $status in $took s: $(grep -v 'levels\|iterated\|wrote\|fitted' out | head -1)"

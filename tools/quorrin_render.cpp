@@ -39,16 +39,20 @@ namespace {
 const char* const usage =
     "Usage: quorrin-render FILE.flame|FILE.png -o OUT.png [options]\n"
     "Renders a design as the quorrin window shows it, with the same GPU renderer, without a window or a\n"
-    "display, and writes a PNG picture that carries the design.\n"
+    "display, and writes a PNG picture that carries the design. A flame from another program, which\n"
+    "brings no settings, is drawn with the window's fitted settings one level finer at the top and\n"
+    "with twice its triangles (the levels and triangles a render draws, not the window's frames).\n"
     "\n"
     "  -o OUT.png            the picture to write (required)\n"
     "  --size WxH            picture size (default 1000x800, the window's)\n"
-    "  --levels FIRST..LAST  texture levels, 0 to 13 (default: the design's)\n"
+    "  --levels FIRST..LAST  texture levels, 0 to 13 (default: the design's; another program's flame:\n"
+    "                        the fitted levels, 5..12)\n"
     "  --iter N              iterations per level, 1 to 40 (default: the design's), at most what the\n"
     "                        window allows for the levels (a note says when it is lowered)\n"
     "  --vertex              draw every map with the forward (per-vertex) method\n"
     "  --triangles M         the forward meshes of a frame draw at most M million triangles (default 2,\n"
-    "                        the window's; up to 100): finer meshes for the field's maps\n"
+    "                        the window's, and 4 for another program's flame; up to 100): finer\n"
+    "                        meshes for the field's maps\n"
     "  --name NAME           the flame of that name, in a file with several\n"
     "  --frames A..B         the file's flames A to B (from 0, in file order) as one picture each,\n"
     "                        numbered as -o with the frame before .png (out.png -> out00012.png); a\n"
@@ -235,7 +239,7 @@ int main(int argc, char** argv) {
     int width = 1000, height = 800, first = -1, last = -1, iterations = 0;
     int firstFrame = -1, lastFrame = -1;
     bool vertex = false, sizeGiven = false;
-    double quality = 0;
+    double quality = 0, triangles = 0;
     int supersample = 1, threads = 0, seed = 1;
     bool sixteen = false;
     double estimate = -1; // foreseen
@@ -261,7 +265,7 @@ int main(int argc, char** argv) {
         } else if (arg == "--vertex") {
             vertex = true;
         } else if (arg == "--triangles") {
-            forwardTriangleBudget = 1e6 * integer(value(), "--triangles", 1, 100);
+            triangles = 1e6 * integer(value(), "--triangles", 1, 100);
         } else if (arg == "--name") {
             name = value();
         } else if (arg == "--frames") {
@@ -372,10 +376,15 @@ int main(int argc, char** argv) {
         applyDesign(defaults);
         std::vector<std::string> limited;
         xFormList = applyDesign(design.d, &limited);
-        if (!design.d.hasSettings)
+        forwardTriangleBudget = maxForwardTrianglesPerFrame;
+        if (!design.d.hasSettings) {
             std::fprintf(stderr, "quorrin-render: %s: %s\n", sources[job].c_str(),
                          fitSettingsToDesign(design.brightness, design.gamma).c_str());
+            std::fprintf(stderr, "quorrin-render: %s: %s\n", sources[job].c_str(),
+                         fitSettingsToRender().c_str());
+        }
         // The options after the fit, which starts from the start-up settings.
+        if (triangles > 0) forwardTriangleBudget = triangles;
         if (first >= 0) {
             firstLevel = first;
             lastLevel = last;
