@@ -9,6 +9,8 @@
 #include "shaders/glsl_prelude.h"
 #include "shaders/program.h"
 #include <GL/glu.h>
+#include <algorithm>
+#include <cmath>
 
 // One program per density storage, each built when first needed, and with the field's colour one per
 // tint form (the conserving storage only).
@@ -46,7 +48,13 @@ void drawFinalOutput(GLuint texture, int width, int height) {
     glDisable(GL_BLEND);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    gluPerspective(90, double(width) / height, 0.01, 100);
+    // The plane is drawn 100 units about the origin, and as far as the far plane, or out past the
+    // view where the camera is further: a flame file's view can span hundreds of units, and beyond the
+    // far plane at 100 such a picture was the clear colour alone.
+    const double aspect = double(width) / height;
+    const double reach = std::max(100.0, std::fabs(cameraPos.x) + std::fabs(cameraPos.y) +
+                                             2 * std::fabs(cameraPos.z) * (1 + aspect));
+    gluPerspective(90, aspect, 0.01 * reach / 100, reach);
     // The view transform lands in the projection matrix.
     vec3 centre = addScaled(cameraPos, viewOrient.Z, -1);
     gluLookAt(cameraPos.x, cameraPos.y, cameraPos.z, centre.x, centre.y, centre.z, viewOrient.Y.x,
@@ -81,7 +89,7 @@ void drawFinalOutput(GLuint texture, int width, int height) {
     vec4 massScale = shownMassScale * unit;
     GLint at = glGetUniformLocationARB(program, "massScale"); // -1: classic
     if (at >= 0) glUniform4fvARB(at, 1, &massScale.x);
-    drawTexturedRect(mat4(1.0f), {-100, -100, 0.5f}, {100, 100, 0.5f});
+    drawTexturedRect(mat4(1.0f), {-float(reach), -float(reach), 0.5f}, {float(reach), float(reach), 0.5f});
     glUseProgramObjectARB(0);
 }
 

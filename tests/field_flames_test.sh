@@ -145,6 +145,14 @@ for picture in o00000.ppm q.ppm t.ppm; do
         fail "$picture does not show the palette's two ends in the two halves"
 done
 
+# A view hundreds of units wide (a scale of 0.3 pixels a unit) shows the plane's background about the
+# attractor, not the clear colour beyond the far plane.
+sed 's/scale="35"/scale="0.3"/' halves.flam3 >wide.flam3
+"$bin/quorrin-render" wide.flam3 --size 100x80 -o t.png >/dev/null 2>err || fail "a wide view: $(cat err)"
+corner=$(convert t.png -format '%[pixel:p{2,2}]' info:)
+echo "a view 270 units high: corner $corner"
+[ "$corner" = "srgb(0,0,0)" ] || [ "$corner" = "black" ] || fail "a wide view's corner is $corner, not the background"
+
 # A skewed mix of colours in every pixel: the square's quadrants twice over, three parts of colour 0 to
 # one of colour 1, colour speed 1, so each point has coordinate 0 or 1 at 3 : 1. Through a palette
 # red, green, blue at 0, 1/2, 1, the mix is three parts red to one of blue, with no green.
